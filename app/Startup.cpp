@@ -1,8 +1,12 @@
 #include "Startup.h"
 
+#include "Error.h"
+#include "ErrorBox.h"
 #include "Files.h"
 #include "SettingsStore.h"
 #include "SettingsTable.h"
+
+#include <cstdio>
 
 void SeedSettings(SettingsStore& store, const QString& executableDirectory) {
     for (const SettingDefinition& setting : SeededSettings) {
@@ -23,5 +27,18 @@ void RepairPaths(SettingsStore& store, const QString& executableDirectory) {
         if (!IsExistingFile(ReadSetting(store, setting.section, setting.name)))
             WriteSetting(store, setting.section, setting.name,
                          DefaultText(setting, executableDirectory));
+    }
+}
+
+std::unique_ptr<SettingsStore> PrepareSettingsStore(const QString& executableDirectory) {
+    try {
+        auto store = OpenSettingsStore();
+        SeedSettings(*store, executableDirectory);
+        RepairPaths(*store, executableDirectory);
+        return store;
+    } catch (const SumquillError& error) {
+        std::fprintf(stderr, "%s\n", qPrintable(ErrorBoxText(error.message())));
+        ShowErrorBox(error.message());
+        return nullptr;
     }
 }

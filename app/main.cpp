@@ -1,5 +1,3 @@
-#include "Error.h"
-#include "ErrorBox.h"
 #include "Files.h"
 #include "HintTiming.h"
 #include "SettingsStore.h"
@@ -7,7 +5,6 @@
 #include "TForm1.h"
 
 #include <QApplication>
-#include <cstdio>
 
 int main(int argc, char* argv[]) {
     // Hints show after 1 ms and stay 10 s, from the very first window on.
@@ -16,16 +13,9 @@ int main(int argc, char* argv[]) {
     InstallHintDisplayTime();
 
     // Start-up keeps its own handle on the store until the program ends.
-    std::unique_ptr<SettingsStore> store;
-    try {
-        store = OpenSettingsStore();
-        SeedSettings(*store, ExecutableDirectory());
-        RepairPaths(*store, ExecutableDirectory());
-    } catch (const SumquillError& error) {
-        std::fprintf(stderr, "%s\n", qPrintable(ErrorBoxText(error.message())));
-        ShowErrorBox(error.message());
+    const auto store = PrepareSettingsStore(ExecutableDirectory());
+    if (!store)
         return 1;
-    }
 
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Sumquill"));
     TForm1 mainWindow;

@@ -1,4 +1,208 @@
+#include "ErrorBox.h"
+#include "HintTiming.h"
+#include "SettingsStore.h"
+#include "Startup.h"
+#include "TForm1.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSettings>
+#include <QStyle>
 #include <QtTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+
+namespace {
+
+// Every value the file holds after a first start, as "section/name" and text,
+// with "<dir>" standing for the program's folder.
+const QList<QPair<QString, QString>> FirstStartValues{
+    {"Interface/Caption", "Sumquill 1.10"},
+    {"Interface/Animated Buttons", "Yes"},
+    {"Interface/Play Sounds", "Yes"},
+    {"Interface/Background Image", "<dir>/bg.bmp"},
+    {"Interface/Language Pack", "<dir>/english.lng"},
+    {"Interface/Sound1", "<dir>/wind.wav"},
+    {"Interface/Sound2", "<dir>/elevator.wav"},
+    {"Interface/Sound3", "<dir>/fall.wav"},
+    {"Interface/Sound4", "<dir>/wrong.wav"},
+    {"Interface/Sound5", "<dir>/correct.wav"},
+    {"Interface/Sound6", "<dir>/next.wav"},
+    {"Interface/Text Foreground Color", "$00FFFFFF"},
+    {"Interface/Text Background Color", "$00000000"},
+    {"Interface/Correct Foreground Color", "$0000FF00"},
+    {"Interface/Correct Background Color", "$00000000"},
+    {"Interface/Wrong Foreground Color", "$000000FF"},
+    {"Interface/Wrong Background Color", "$00000000"},
+    {"Stats/Correct", "0"},
+    {"Stats/Wrong", "0"},
+    {"Quiz/SpinEdit1", "0"},
+    {"Quiz/SpinEdit2", "0"},
+    {"Quiz/SpinEdit3", "0"},
+    {"Quiz/SpinEdit4", "0"},
+    {"Quiz/SpinEdit5", "10"},
+    {"Quiz/SpinEdit6", "10"},
+    {"Quiz/SpinEdit7", "10"},
+    {"Quiz/SpinEdit8", "10"},
+    {"Quiz/SpinEdit9", "0"},
+    {"Quiz/SpinEdit10", "0"},
+    {"Quiz/SpinEdit11", "0"},
+    {"Quiz/SpinEdit12", "0"},
+};
+
+QString Stored(const QString& key) {
+    return QSettings(SettingsFilePath(), QSettings::IniFormat).value(key).toString();
+}
+
+void Store(const QString& key, const QString& text) {
+    QSettings settings(SettingsFilePath(), QSettings::IniFormat);
+    settings.setValue(key, text);
+}
+
+void Touch(const QString& path) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        errors.clear();
+        SetErrorBoxRecorderForTesting([this](const QString& text) { errors << text; });
+    }
+    void cleanup() { SetErrorBoxRecorderForTesting(nullptr); }
+
+    void firstStartWritesEveryDefault();
+    void repairsPathsThatNameNoFile();
+    void leavesOtherValuesAlone();
+    void quizValuesFollowSpinEdit1_data();
+    void quizValuesFollowSpinEdit1();
+    void storeFailureStopsStartUp();
+    void hintTimingHoldsForTheFirstWindow();
+    void mainWindowOpensWithStoredCaption();
+    void mainWindowOpensEvenWhenThePackIsMissing();
+
+private:
+    QStringList errors;
+};
+
+void StartupTest::firstStartWritesEveryDefault() {
+    TestEnvironment env;
+    QVERIFY(PrepareSettingsStore(env.programDirectory()));
+    QSettings settings(SettingsFilePath(), QSettings::IniFormat);
+    QCOMPARE(settings.allKeys().size(), FirstStartValues.size());
+    for (const auto& [key, text] : FirstStartValues) {
+        QString expected = text;
+        expected.replace("<dir>", env.programDirectory());
+        QCOMPARE(settings.value(key).toString(), expected);
+    }
+    QVERIFY(errors.isEmpty());
+}
+
+void StartupTest::repairsPathsThatNameNoFile() {
+    TestEnvironment env;
+    const QString dir = env.programDirectory();
+    Touch(dir + "/english.lng");
+    Touch(env.path("my.lng"));
+    Touch(env.path("ding.wav"));
+    QDir().mkpath(env.path("folder"));
+    Store("Interface/Language Pack", env.path("my.lng"));
+    QVERIFY(PrepareSettingsStore(dir));
+    QCOMPARE(Stored("Interface/Language Pack"), env.path("my.lng"));
+
+    QFile::remove(env.path("my.lng"));           // the chosen pack was deleted
+    Store("Interface/Sound4", env.path("folder")); // a folder is no sound file
+    Store("Interface/Sound1", env.path("ding.wav"));
+    Store("Interface/Background Image", env.path("gone.bmp"));
+    QVERIFY(PrepareSettingsStore(dir));
+    QCOMPARE(Stored("Interface/Language Pack"), dir + "/english.lng");
+    QCOMPARE(Stored("Interface/Sound4"), dir + "/wrong.wav");
+    QCOMPARE(Stored("Interface/Sound1"), env.path("ding.wav"));
+    // The default is written even though bg.bmp is missing as well.
+    QCOMPARE(Stored("Interface/Background Image"), dir + "/bg.bmp");
+}
+
+void StartupTest::leavesOtherValuesAlone() {
+    TestEnvironment env;
+    Store("Interface/Caption", " ");
+    Store("Interface/Text Foreground Color", "clYellow");
+    Store("Interface/Text Background Color", "no colour at all");
+    Store("Interface/Play Sounds", "yes");
+    Store("Stats/Correct", "12");
+    QVERIFY(PrepareSettingsStore(env.programDirectory()));
+    QCOMPARE(Stored("Interface/Caption"), QStringLiteral(" "));
+    QCOMPARE(Stored("Interface/Text Foreground Color"), QStringLiteral("clYellow"));
+    QCOMPARE(Stored("Interface/Text Background Color"), QStringLiteral("no colour at all"));
+    QCOMPARE(Stored("Interface/Play Sounds"), QStringLiteral("yes"));
+    QCOMPARE(Stored("Stats/Correct"), QStringLiteral("12"));
+}
+
+void StartupTest::quizValuesFollowSpinEdit1_data() {
+    QTest::addColumn<QString>("spinEdit1");
+    QTest::addColumn<QString>("spinEdit2Before");
+    QTest::addColumn<QString>("spinEdit2After");
+    QTest::addColumn<QString>("spinEdit12After");
+    QTest::newRow("SpinEdit1 missing: all twelve rewritten") << "" << "7" << "0" << "0";
+    QTest::newRow("SpinEdit1 present: none written") << "3" << "" << "" << "";
+}
+
+void StartupTest::quizValuesFollowSpinEdit1() {
+    QFETCH(QString, spinEdit1);
+    QFETCH(QString, spinEdit2Before);
+    QFETCH(QString, spinEdit2After);
+    QFETCH(QString, spinEdit12After);
+    TestEnvironment env;
+    if (!spinEdit1.isEmpty())
+        Store("Quiz/SpinEdit1", spinEdit1);
+    if (!spinEdit2Before.isEmpty())
+        Store("Quiz/SpinEdit2", spinEdit2Before);
+    QVERIFY(PrepareSettingsStore(env.programDirectory()));
+    QCOMPARE(Stored("Quiz/SpinEdit2"), spinEdit2After);
+    QCOMPARE(Stored("Quiz/SpinEdit12"), spinEdit12After);
+}
+
+void StartupTest::storeFailureStopsStartUp() {
+    TestEnvironment env;
+    QVERIFY(QDir().mkpath(SettingsFilePath())); // a folder where the file belongs
+    QVERIFY(!PrepareSettingsStore(env.programDirectory()));
+    QCOMPARE(errors, QStringList{"Failed to set data for 'Caption'"});
+}
+
+void StartupTest::hintTimingHoldsForTheFirstWindow() {
+    // main() below sets the timing before the application object exists.
+    QCOMPARE(qApp->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 1);
+    QCOMPARE(HintDisplayTime(), 10000);
+}
+
+void StartupTest::mainWindowOpensWithStoredCaption() {
+    TestEnvironment env;
+    QVERIFY(PrepareSettingsStore(env.programDirectory()));
+    Store("Interface/Caption", "Anna's sums");
+    TForm1 window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("Anna's sums"));
+    QCOMPARE(window.size(), QSize(360, 165));
+}
+
+void StartupTest::mainWindowOpensEvenWhenThePackIsMissing() {
+    TestEnvironment env;
+    QVERIFY(PrepareSettingsStore(env.programDirectory()));
+    TForm1 window;
+    window.show();
+    QVERIFY(window.isVisible());
+    QCOMPARE(errors, QStringList{QStringLiteral("Cannot open file \"%1/english.lng\". No such file "
+                                                "or directory.")
+                                     .arg(env.programDirectory())});
+}
+
+int main(int argc, char* argv[]) {
+    SetHintTiming(1, 10000);
+    QApplication app(argc, argv);
+    InstallHintDisplayTime();
+    StartupTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_startup.moc"

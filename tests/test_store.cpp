@@ -1,4 +1,252 @@
+#include "ColourText.h"
+#include "Counter.h"
+#include "Error.h"
+#include "SettingsStore.h"
+#include "TestEnvironment.h"
+
+#include <QFile>
+#include <QSet>
 #include <QtTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+
+namespace {
+
+// Writes the settings file by hand, as another program or an editor would.
+void WriteSettingsFile(const QByteArray& contents) {
+    const QString path = SettingsFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(contents);
+}
+
+template <typename F> QString ErrorOf(F&& call) {
+    try {
+        call();
+    } catch (const SumquillError& error) {
+        return error.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+} // namespace
+
+class StoreTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void textRoundTrip_data();
+    void textRoundTrip();
+    void missingReadsEmpty();
+    void otherTypesFail_data();
+    void otherTypesFail();
+    void changesByOthersAreSeen();
+    void unwritableStoreFails();
+    void storeFolderThatCannotBeMade();
+    void parseColour_data();
+    void parseColour();
+    void invalidColour_data();
+    void invalidColour();
+    void formatColour_data();
+    void formatColour();
+    void colourNamesAreDistinctAndRoundTrip();
+    void counterUpdate_data();
+    void counterUpdate();
+};
+
+void StoreTest::textRoundTrip_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << "Sumquill 1.10";
+    QTest::newRow("single blank") << " ";
+    QTest::newRow("blanks around") << "  both ends  ";
+    QTest::newRow("comma, looks like a list") << "a, b";
+    QTest::newRow("at sign, looks typed") << "@Variant(x)";
+    QTest::newRow("quotes and backslash") << "say \"hi\" C:\\x";
+    QTest::newRow("ini syntax") << "[Stats]\n; x=1 # y";
+    QTest::newRow("accents") << "Größe façade ü €";
+    QTest::newRow("path") << "/home/kid/My Sounds/ding.wav";
+}
+
+void StoreTest::textRoundTrip() {
+    QFETCH(QString, text);
+    TestEnvironment env;
+    auto store = OpenSettingsStore();
+    WriteSetting(*store, "Interface", "Caption", text);
+    QCOMPARE(ReadSetting(*store, "Interface", "Caption"), text);
+    // Another handle, as a second running copy would have, reads the same.
+    SettingsStore other(SettingsFilePath());
+    QCOMPARE(ReadSetting(other, "Interface", "Caption"), text);
+}
+
+void StoreTest::missingReadsEmpty() {
+    TestEnvironment env;
+    auto store = OpenSettingsStore();
+    QCOMPARE(ReadSetting(*store, "Interface", "Caption"), QString());
+    WriteSetting(*store, "Interface", "Caption", "x");
+    QCOMPARE(ReadSetting(*store, "Stats", "Caption"), QString());
+    QCOMPARE(ReadSetting(*store, "Interface", "Play Sounds"), QString());
+    WriteSetting(*store, "Interface", "Caption", "");
+    QCOMPARE(ReadSetting(*store, "Interface", "Caption"), QString());
+    // Text ends at its first zero character.
+    WriteSetting(*store, "Interface", "Caption", QStringLiteral("ab") + QChar(0) + "cd");
+    QCOMPARE(ReadSetting(*store, "Interface", "Caption"), QStringLiteral("ab"));
+}
+
+void StoreTest::otherTypesFail_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("list") << QByteArray("Wrong=1, 2");
+    QTest::newRow("number") << QByteArray("Wrong=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)");
+    QTest::newRow("bytes") << QByteArray("Wrong=@ByteArray(abc)");
+}
+
+void StoreTest::otherTypesFail() {
+    QFETCH(QByteArray, line);
+    TestEnvironment env;
+    WriteSettingsFile("[Stats]\n" + line + "\n");
+    auto store = OpenSettingsStore();
+    QCOMPARE(ErrorOf([&] { ReadSetting(*store, "Stats", "Wrong"); }),
+             QStringLiteral("Invalid data type for 'Wrong'"));
+}
+
+void StoreTest::changesByOthersAreSeen() {
+    TestEnvironment env;
+    auto store = OpenSettingsStore();
+    WriteSetting(*store, "Interface", "Play Sounds", "Yes");
+    QCOMPARE(ReadSetting(*store, "Interface", "Play Sounds"), QStringLiteral("Yes"));
+    WriteSettingsFile("[Interface]\nPlay%20Sounds=No, thanks\nCaption=Hello there\n");
+    QCOMPARE(ReadSetting(*store, "Interface", "Caption"), QStringLiteral("Hello there"));
+}
+
+void StoreTest::unwritableStoreFails() {
+    TestEnvironment env;
+    auto store = OpenSettingsStore();
+    // A folder where the file should be: nothing can be written, even as root.
+    QVERIFY(QDir().mkpath(SettingsFilePath()));
+    QCOMPARE(ErrorOf([&] { WriteSetting(*store, "Interface", "Caption", "x"); }),
+             QStringLiteral("Failed to set data for 'Caption'"));
+}
+
+void StoreTest::storeFolderThatCannotBeMade() {
+    TestEnvironment env;
+    QFile blocker(env.path("config"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString message = ErrorOf([] { OpenSettingsStore(); });
+    QVERIFY2(message.startsWith("Failed to create key ") && message.endsWith("Tarnwick Software"),
+             qPrintable(message));
+}
+
+void StoreTest::parseColour_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<quint32>("value");
+    QTest::newRow("name") << "clRed" << 0x000000FFu;
+    QTest::newRow("name upper case") << "CLRED" << 0x000000FFu;
+    QTest::newRow("name mixed case") << "cLrEd" << 0x000000FFu;
+    QTest::newRow("dollar hex") << "$000000FF" << 0x000000FFu;
+    QTest::newRow("lower-case digits") << "$000000ff" << 0x000000FFu;
+    QTest::newRow("0x") << "0x000000FF" << 0x000000FFu;
+    QTest::newRow("0X") << "0XfF" << 0x000000FFu;
+    QTest::newRow("x") << "x000000FF" << 0x000000FFu;
+    QTest::newRow("X") << "Xff" << 0x000000FFu;
+    QTest::newRow("decimal") << "255" << 0x000000FFu;
+    QTest::newRow("leading blanks") << "   255" << 0x000000FFu;
+    QTest::newRow("plus") << "+255" << 0x000000FFu;
+    QTest::newRow("blank before hex") << " $FF" << 0x000000FFu;
+    QTest::newRow("leading zeros beyond eight") << "$0000000000FF" << 0x000000FFu;
+    QTest::newRow("minus one") << "-1" << 0xFFFFFFFFu;
+    QTest::newRow("negative hex") << "-$1" << 0xFFFFFFFFu;
+    QTest::newRow("largest decimal") << "2147483647" << 0x7FFFFFFFu;
+    QTest::newRow("smallest decimal") << "-2147483648" << 0x80000000u;
+    QTest::newRow("system colour") << "$FF00000F" << 0xFF00000Fu;
+    QTest::newRow("special name") << "clNone" << 0x1FFFFFFFu;
+}
+
+void StoreTest::parseColour() {
+    QFETCH(QString, text);
+    QFETCH(quint32, value);
+    QCOMPARE(ParseColourText(text), value);
+}
+
+void StoreTest::invalidColour_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << "";
+    QTest::newRow("blank") << " ";
+    QTest::newRow("trailing blank") << "255 ";
+    QTest::newRow("name with blank") << "clRed ";
+    QTest::newRow("unknown name") << "clRedd";
+    QTest::newRow("decimal too large") << "2147483648";
+    QTest::newRow("decimal too small") << "-2147483649";
+    QTest::newRow("nine hex digits") << "$100000000";
+    QTest::newRow("prefix only") << "$";
+    QTest::newRow("0x only") << "0x";
+    QTest::newRow("sign only") << "-";
+    QTest::newRow("letters after digits") << "12a";
+    QTest::newRow("sign after prefix") << "$-1";
+}
+
+void StoreTest::invalidColour() {
+    QFETCH(QString, text);
+    QCOMPARE(ErrorOf([&] { ParseColourText(text); }),
+             QStringLiteral("'%1' is not a valid integer value").arg(text));
+}
+
+void StoreTest::formatColour_data() {
+    QTest::addColumn<quint32>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("black") << 0u << "clBlack";
+    QTest::newRow("red") << 0x000000FFu << "clRed";
+    QTest::newRow("lime") << 0x0000FF00u << "clLime";
+    QTest::newRow("button face") << 0xFF00000Fu << "clBtnFace";
+    QTest::newRow("unnamed") << 0x00123456u << "$00123456";
+    QTest::newRow("upper-case digits") << 0x00ABCDEFu << "$00ABCDEF";
+    QTest::newRow("unnamed system colour") << 0xFF000019u << "$FF000019";
+}
+
+void StoreTest::formatColour() {
+    QFETCH(quint32, value);
+    QFETCH(QString, text);
+    QCOMPARE(FormatColourText(value), text);
+}
+
+void StoreTest::colourNamesAreDistinctAndRoundTrip() {
+    QSet<QString> names;
+    QSet<quint32> values;
+    for (const ColourName& entry : ColourNames) {
+        names.insert(QString::fromLatin1(entry.name).toLower());
+        values.insert(entry.value);
+        QCOMPARE(FormatColourText(ParseColourText(entry.name)), QString::fromLatin1(entry.name));
+    }
+    QCOMPARE(names.size(), 52);
+    QCOMPARE(values.size(), 52);
+}
+
+void StoreTest::counterUpdate_data() {
+    QTest::addColumn<QByteArray>("stored"); // the line in the file, or empty for none
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("counts up") << QByteArray("Correct=41") << "42";
+    QTest::newRow("start-up default") << QByteArray("Correct=0") << "1";
+    QTest::newRow("missing") << QByteArray() << "1";
+    QTest::newRow("empty") << QByteArray("Correct=") << "1";
+    QTest::newRow("no number") << QByteArray("Correct=seven") << "1";
+    QTest::newRow("hexadecimal") << QByteArray("Correct=$10") << "17";
+    QTest::newRow("leading blanks") << QByteArray("Correct=\"  9\"") << "10";
+    QTest::newRow("past 32 bits") << QByteArray("Correct=2147483647") << "2147483648";
+    QTest::newRow("keeps counting") << QByteArray("Correct=2147483648") << "2147483649";
+    QTest::newRow("negative") << QByteArray("Correct=-5") << "-4";
+    QTest::newRow("beyond 64 bits") << QByteArray("Correct=9223372036854775808") << "1";
+    QTest::newRow("other type") << QByteArray("Correct=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)") << "1";
+    QTest::newRow("list") << QByteArray("Correct=4, 5") << "1";
+}
+
+void StoreTest::counterUpdate() {
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, expected);
+    TestEnvironment env;
+    WriteSettingsFile("[Stats]\n" + stored + "\nWrong=3\n");
+    auto store = OpenSettingsStore();
+    UpdateCounter(*store, "Correct");
+    QCOMPARE(ReadSetting(*store, "Stats", "Correct"), expected);
+    QCOMPARE(ReadSetting(*store, "Stats", "Wrong"), QStringLiteral("3"));
+}
+
+QTEST_GUILESS_MAIN(StoreTest)
 #include "test_store.moc"

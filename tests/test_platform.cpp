@@ -1,0 +1,98 @@
+#include "Colours.h"
+#include "Error.h"
+#include "ErrorBox.h"
+#include "Files.h"
+#include "TestEnvironment.h"
+
+#include <QFile>
+#include <QtTest>
+
+class PlatformTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void errorBoxText_data();
+    void errorBoxText();
+    void guardShowsTheErrorAndGoesOn();
+    void existingFile();
+    void drawingColours_data();
+    void drawingColours();
+};
+
+void PlatformTest::errorBoxText_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "Failed to create key x" << "Failed to create key x.";
+    // Brackets and quotes come before the full stop in the character table.
+    QTest::newRow("bracket") << "List index out of bounds (70)" << "List index out of bounds (70)";
+    QTest::newRow("quote") << "Invalid data type for 'Wrong'" << "Invalid data type for 'Wrong'";
+    QTest::newRow("digit") << "Error 7" << "Error 7.";
+    QTest::newRow("question mark") << "Why?" << "Why?.";
+    QTest::newRow("full stop") << "Done." << "Done.";
+    QTest::newRow("exclamation mark") << "Oops!" << "Oops!";
+    QTest::newRow("empty") << "" << "";
+}
+
+void PlatformTest::errorBoxText() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(ErrorBoxText(message), shown);
+}
+
+void PlatformTest::guardShowsTheErrorAndGoesOn() {
+    QStringList shown;
+    SetErrorBoxRecorderForTesting([&](const QString& text) { shown << text; });
+    bool after = false;
+    RunGuarded([&] {
+        throw SumquillError("Cannot open file \"x\". No such file or directory");
+        after = true;
+    });
+    RunGuarded([] { throw std::runtime_error("bad thing"); });
+    RunGuarded([] {});
+    SetErrorBoxRecorderForTesting(nullptr);
+    QVERIFY(!after);
+    QCOMPARE(shown, (QStringList{"Cannot open file \"x\". No such file or directory.",
+                                 "bad thing."}));
+}
+
+void PlatformTest::existingFile() {
+    TestEnvironment env;
+    const QString file = env.path("a.wav");
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QVERIFY(QFile::link(file, env.path("link.wav")));
+    QVERIFY(QFile::link(env.path("gone.wav"), env.path("dangling.wav")));
+    QVERIFY(IsExistingFile(file));
+    QVERIFY(IsExistingFile(env.path("link.wav")));
+    QVERIFY(!IsExistingFile(env.path("dangling.wav")));
+    QVERIFY(!IsExistingFile(env.programDirectory()));
+    QVERIFY(!IsExistingFile(env.path("missing.wav")));
+    QVERIFY(!IsExistingFile(QString()));
+}
+
+void PlatformTest::drawingColours_data() {
+    QTest::addColumn<quint32>("value");
+    QTest::addColumn<QColor>("colour");
+    QPalette palette;
+    palette.setColor(QPalette::Active, QPalette::Button, QColor(1, 2, 3));
+    palette.setColor(QPalette::Active, QPalette::WindowText, QColor(4, 5, 6));
+    QTest::newRow("red") << 0x000000FFu << QColor(255, 0, 0);
+    QTest::newRow("bytes are blue, green, red") << 0x00123456u << QColor(0x56, 0x34, 0x12);
+    QTest::newRow("button face from the palette") << 0xFF00000Fu << QColor(1, 2, 3);
+    QTest::newRow("default is the text colour") << 0x20000000u << QColor(4, 5, 6);
+    QTest::newRow("none is transparent") << 0x1FFFFFFFu << QColor(Qt::transparent);
+    QTest::newRow("unknown system index") << 0xFF0000C8u << QColor(4, 5, 6);
+}
+
+void PlatformTest::drawingColours() {
+    QFETCH(quint32, value);
+    QFETCH(QColor, colour);
+    QPalette palette;
+    palette.setColor(QPalette::Active, QPalette::Button, QColor(1, 2, 3));
+    palette.setColor(QPalette::Active, QPalette::WindowText, QColor(4, 5, 6));
+    QCOMPARE(ToQColor(value, palette), colour);
+}
+
+QTEST_MAIN(PlatformTest)
+#include "test_platform.moc"
