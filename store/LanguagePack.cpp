@@ -2,8 +2,100 @@
 
 #include "Error.h"
 
-// Placeholder until the language pack loader lands.
-void LoadLanguagePack(LanguageLines& lines, const QString&) { lines.clear(); }
+#include <QFile>
+#include <QStringDecoder>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+SumquillError CannotOpen(const QString& path, int error) {
+    return SumquillError(QStringLiteral("Cannot open file \"%1\". %2")
+                             .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+// Closes the descriptor on every way out of ReadWholeFile.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() { ::close(fd_); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Plain open/read rather than QFile: the message names the system's own reason
+// ("No such file or directory", "Is a directory"), which QFile rewords. Read-only,
+// so other programs can go on reading the pack meanwhile.
+QByteArray ReadWholeFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw CannotOpen(path, errno);
+    const FileDescriptor file(fd);
+    QByteArray bytes;
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t count = ::read(file.get(), chunk, sizeof chunk);
+        if (count > 0)
+            bytes.append(chunk, count);
+        else if (count == 0)
+            return bytes;
+        else if (errno != EINTR)
+            throw CannotOpen(path, errno);
+    }
+}
+
+// Packs saved by older editors are Windows-1252; anything that is not valid UTF-8
+// is taken as that, so their accented letters survive. Stateless makes a cut-off
+// sequence at the very end count as invalid instead of vanishing, and
+// ConvertInitialBom keeps a byte-order mark as the first character of line 0.
+// Debian's Qt decodes Windows-1252 through ICU; the decoding test fails without it.
+QString DecodeText(QByteArrayView bytes) {
+    const auto flags =
+        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+    QStringDecoder utf8(QStringConverter::Utf8, flags);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder windows1252("Windows-1252", flags);
+    return windows1252.decode(bytes);
+}
+
+LanguageLines SplitLines(QStringView text) {
+    LanguageLines lines;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        lines.append(text.sliced(start, end - start).toString());
+        // CR LF is one line end; LF CR is two, so CR is only skipped before LF.
+        if (end < text.size() && text[end] == u'\r')
+            ++end;
+        if (end < text.size() && text[end] == u'\n')
+            ++end;
+        start = end;
+    }
+    return lines;
+}
+
+} // namespace
+
+LanguageLines ParseLanguagePack(QByteArrayView bytes) {
+    const auto zero = std::find(bytes.begin(), bytes.end(), '\0');
+    return SplitLines(DecodeText(bytes.first(zero - bytes.begin())));
+}
+
+void LoadLanguagePack(LanguageLines& lines, const QString& path) {
+    lines.clear();
+    lines = ParseLanguagePack(ReadWholeFile(path));
+}
 
 const QString& LanguageLine(const LanguageLines& lines, qsizetype n) {
     if (n < 0 || n >= lines.size())

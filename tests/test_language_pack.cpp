@@ -1,11 +1,190 @@
-#include <QtTest>
+#include "Error.h"
+#include "LanguagePack.h"
+#include "TestEnvironment.h"
 
-// Placeholder until this suite lands.
-class Test : public QObject {
+#include <QFile>
+#include <QStringDecoder>
+#include <QtTest>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <set>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Lines the program shows; every other line of a complete pack stays empty.
+const std::set<qsizetype> kUsedLines = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 12, 13,
+                                        14, 15, 16, 17, 18, 19, 20, 21, 32, 33, 34, 37,
+                                        38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 64};
+constexpr qsizetype kCompletePackLines = 65;
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QString MessageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const SumquillError& error) {
+        return error.message();
+    }
+    return {};
+}
+
+QString SystemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+class TestLanguagePack : public QObject {
     Q_OBJECT
 private slots:
-    void placeholder() {}
+    void lineEnds_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        const QStringList oneTwo = {"One", "Two"};
+        QTest::newRow("CR LF") << QByteArray("One\r\nTwo\r\n") << oneTwo;
+        QTest::newRow("LF gives the same lines") << QByteArray("One\nTwo\n") << oneTwo;
+        QTest::newRow("CR alone") << QByteArray("One\rTwo\r") << oneTwo;
+        QTest::newRow("last line without end") << QByteArray("One\nTwo") << oneTwo;
+        QTest::newRow("word and CR LF twice")
+            << QByteArray("One\r\n\r\n") << QStringList{"One", ""};
+        QTest::newRow("LF CR is two ends")
+            << QByteArray("One\n\rTwo") << QStringList{"One", "", "Two"};
+        QTest::newRow("CR CR is two ends")
+            << QByteArray("One\r\rTwo") << QStringList{"One", "", "Two"};
+        QTest::newRow("empty line in the middle")
+            << QByteArray("One\n\nThree\n") << QStringList{"One", "", "Three"};
+        QTest::newRow("blanks and tabs kept")
+            << QByteArray(" One \t\n\tTwo  \n  \n") << QStringList{" One \t", "\tTwo  ", "  "};
+        QTest::newRow("no comment syntax")
+            << QByteArray("# One\n; Two\n// Three") << QStringList{"# One", "; Two", "// Three"};
+        QTest::newRow("zero byte ends the text")
+            << QByteArray("One\nT\0wo\nThree", 14) << QStringList{"One", "T"};
+        QTest::newRow("zero byte after a line end")
+            << QByteArray("One\n\0Two\n", 9) << QStringList{"One"};
+        QTest::newRow("only a line end") << QByteArray("\r\n") << QStringList{""};
+        QTest::newRow("empty") << QByteArray() << QStringList{};
+    }
+    void lineEnds() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        QCOMPARE(ParseLanguagePack(bytes), lines);
+    }
+
+    void decoding_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("UTF-8 accents") << QByteArray("Gr\xC3\xB6\xC3\x9F"
+                                                     "e\n\xC3\x89t\xC3\xA9\n")
+                                       << QStringList{u"Größe"_s, u"Été"_s};
+        QTest::newRow("Windows-1252")
+            << QByteArray("Caf\xE9\n5 \x80\n") << QStringList{u"Café"_s, u"5 €"_s};
+        // One bad byte anywhere makes the whole file Windows-1252.
+        QTest::newRow("valid UTF-8 before a bad byte")
+            << QByteArray("\xC3\xA9\n\xE9") << QStringList{u"Ã©"_s, u"é"_s};
+        QTest::newRow("UTF-8 cut off at the end")
+            << QByteArray("Caf\xC3") << QStringList{u"CafÃ"_s};
+        QTest::newRow("byte-order mark stays in line 0")
+            << QByteArray("\xEF\xBB\xBFOK\nCancel\n") << QStringList{u"\uFEFFOK"_s, u"Cancel"_s};
+    }
+    void decoding() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        QCOMPARE(ParseLanguagePack(bytes), lines);
+    }
+
+    // A file longer than one read, with a line across the seam, comes in whole.
+    void loadsWholeFile() {
+        TestEnvironment env;
+        const QString path = env.path(QStringLiteral("long.lng"));
+        const QByteArray longLine(100 * 1000, 'x');
+        WriteFile(path, "First\r\n" + longLine + "\r\nLast");
+        LanguageLines lines = {QStringLiteral("stale")};
+        LoadLanguagePack(lines, path);
+        QCOMPARE(lines, (QStringList{"First", QString::fromLatin1(longLine), "Last"}));
+    }
+
+    void openFailure_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("error");
+        QTest::newRow("missing file") << QStringLiteral("missing.lng") << ENOENT;
+        QTest::newRow("directory") << QStringLiteral("folder.lng") << EISDIR;
+    }
+    void openFailure() {
+        QFETCH(QString, name);
+        QFETCH(int, error);
+        TestEnvironment env;
+        QVERIFY(QDir(env.path({})).mkdir(QStringLiteral("folder.lng")));
+        const QString path = env.path(name);
+        LanguageLines lines = {QStringLiteral("stale")};
+        QCOMPARE(MessageOf([&] { LoadLanguagePack(lines, path); }),
+                 QStringLiteral("Cannot open file \"%1\". %2").arg(path, SystemReason(error)));
+        QVERIFY(lines.isEmpty());
+    }
+
+    void lineLookup_data() {
+        QTest::addColumn<qsizetype>("n");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("first") << qsizetype(0) << "Line 0" << QString();
+        QTest::newRow("last") << qsizetype(64) << "Line 64" << QString();
+        QTest::newRow("-1") << qsizetype(-1) << QString() << "List index out of bounds (-1)";
+        QTest::newRow("65") << qsizetype(65) << QString() << "List index out of bounds (65)";
+    }
+    void lineLookup() {
+        QFETCH(qsizetype, n);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QByteArray bytes;
+        for (int i = 0; i < kCompletePackLines; ++i)
+            bytes += "Line " + QByteArray::number(i) + "\n";
+        const LanguageLines lines = ParseLanguagePack(bytes);
+        QString found;
+        QCOMPARE(MessageOf([&] { found = LanguageLine(lines, n); }), message);
+        QCOMPARE(found, text);
+    }
+
+    void shippedPack_data() {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"english.lng", "deutsch.lng", "francais.lng", "espanol.lng",
+                                 "italiano.lng", "nederlands.lng", "turkce.lng"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void shippedPack() {
+        QFETCH(QString, name);
+        const QString path = QStringLiteral(SUMQUILL_DATA_DIR "/") + name;
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        const QByteArray bytes = file.readAll();
+
+        // Plain UTF-8: a byte-order mark would show on the OK button, and a stray
+        // byte would turn the whole pack into Windows-1252.
+        QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        (void)utf8.decode(bytes);
+        QVERIFY(!utf8.hasError());
+
+        LanguageLines lines;
+        LoadLanguagePack(lines, path);
+        QCOMPARE(lines.size(), kCompletePackLines);
+        for (qsizetype n = 0; n < lines.size(); ++n) {
+            const QString& line = lines[n];
+            const QByteArray where = name.toUtf8() + " line " + QByteArray::number(n);
+            if (kUsedLines.contains(n)) {
+                QVERIFY2(!line.isEmpty(), where.constData());
+                QVERIFY2(line == line.trimmed(), (where + ": blanks at an end").constData());
+            } else {
+                QVERIFY2(line.isEmpty(), (where + ": unused line holds text").constData());
+            }
+        }
+    }
 };
 
-QTEST_GUILESS_MAIN(Test)
+QTEST_GUILESS_MAIN(TestLanguagePack)
 #include "test_language_pack.moc"
