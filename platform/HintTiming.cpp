@@ -48,7 +48,13 @@ void SetHintTiming(int delayMs, int displayMs) {
     QApplication::setStyle(new HintDelayStyle);
 }
 
-void InstallHintDisplayTime() { qApp->installEventFilter(new HintDisplayFilter(qApp)); }
+void InstallHintDisplayTime() {
+    qApp->installEventFilter(new HintDisplayFilter(qApp));
+}
 
-int HintDelay() { return delay; }
-int HintDisplayTime() { return displayTime; }
+int HintDelay() {
+    return delay;
+}
+int HintDisplayTime() {
+    return displayTime;
+}

@@ -4,7 +4,9 @@
 
 namespace {
 
-char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+char16_t AsciiLower(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
 
 // Colour names match whatever the letter case of A to Z, and nothing else folds.
 bool SameNameIgnoringCase(QStringView text, const char* name) {

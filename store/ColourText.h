@@ -15,7 +15,9 @@ struct ColourName {
     ColourValue value;
 };
 
-inline constexpr ColourValue SystemColour(ColourValue index) { return 0xFF000000u + index; }
+inline constexpr ColourValue SystemColour(ColourValue index) {
+    return 0xFF000000u + index;
+}
 inline constexpr ColourValue ColourNoneValue = 0x1FFFFFFFu;
 inline constexpr ColourValue ColourDefaultValue = 0x20000000u;
 

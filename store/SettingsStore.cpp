@@ -9,7 +9,9 @@
 
 namespace {
 
-QString KeyOf(const QString& section, const QString& name) { return section + '/' + name; }
+QString KeyOf(const QString& section, const QString& name) {
+    return section + '/' + name;
+}
 
 // Text stops at its first zero character, as it always has in this store.
 QString UpToFirstZero(const QString& text) {

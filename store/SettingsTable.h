@@ -47,10 +47,12 @@ inline constexpr std::array<SettingDefinition, 19> SeededSettings{{
 }};
 
 // "SpinEdit1" to "SpinEdit12" of the "Quiz" section, written all together.
-inline constexpr std::array<const char*, 12> QuizSpinEditDefaults{
-    "0", "0", "0", "0", "10", "10", "10", "10", "0", "0", "0", "0"};
+inline constexpr std::array<const char*, 12> QuizSpinEditDefaults{"0",  "0",  "0", "0", "10", "10",
+                                                                  "10", "10", "0", "0", "0",  "0"};
 
-inline QString QuizSpinEditName(int number) { return QStringLiteral("SpinEdit%1").arg(number); }
+inline QString QuizSpinEditName(int number) {
+    return QStringLiteral("SpinEdit%1").arg(number);
+}
 
 // A default file path: the executable directory, "/" and the file name.
 inline QString FileBesideProgram(const QString& executableDirectory, const QString& fileName) {

@@ -22,15 +22,23 @@ private slots:
 void PlatformTest::errorBoxText_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "Failed to create key x" << "Failed to create key x.";
+    QTest::newRow("letter") << "Failed to create key x"
+                            << "Failed to create key x.";
     // Brackets and quotes come before the full stop in the character table.
-    QTest::newRow("bracket") << "List index out of bounds (70)" << "List index out of bounds (70)";
-    QTest::newRow("quote") << "Invalid data type for 'Wrong'" << "Invalid data type for 'Wrong'";
-    QTest::newRow("digit") << "Error 7" << "Error 7.";
-    QTest::newRow("question mark") << "Why?" << "Why?.";
-    QTest::newRow("full stop") << "Done." << "Done.";
-    QTest::newRow("exclamation mark") << "Oops!" << "Oops!";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("bracket") << "List index out of bounds (70)"
+                             << "List index out of bounds (70)";
+    QTest::newRow("quote") << "Invalid data type for 'Wrong'"
+                           << "Invalid data type for 'Wrong'";
+    QTest::newRow("digit") << "Error 7"
+                           << "Error 7.";
+    QTest::newRow("question mark") << "Why?"
+                                   << "Why?.";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("exclamation mark") << "Oops!"
+                                      << "Oops!";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void PlatformTest::errorBoxText() {
@@ -51,8 +59,8 @@ void PlatformTest::guardShowsTheErrorAndGoesOn() {
     RunGuarded([] {});
     SetErrorBoxRecorderForTesting(nullptr);
     QVERIFY(!after);
-    QCOMPARE(shown, (QStringList{"Cannot open file \"x\". No such file or directory.",
-                                 "bad thing."}));
+    QCOMPARE(shown,
+             (QStringList{"Cannot open file \"x\". No such file or directory.", "bad thing."}));
 }
 
 void PlatformTest::existingFile() {

@@ -113,7 +113,7 @@ void StartupTest::repairsPathsThatNameNoFile() {
     QVERIFY(PrepareSettingsStore(dir));
     QCOMPARE(Stored("Interface/Language Pack"), env.path("my.lng"));
 
-    QFile::remove(env.path("my.lng"));           // the chosen pack was deleted
+    QFile::remove(env.path("my.lng"));             // the chosen pack was deleted
     Store("Interface/Sound4", env.path("folder")); // a folder is no sound file
     Store("Interface/Sound1", env.path("ding.wav"));
     Store("Interface/Background Image", env.path("gone.bmp"));
@@ -145,8 +145,14 @@ void StartupTest::quizValuesFollowSpinEdit1_data() {
     QTest::addColumn<QString>("spinEdit2Before");
     QTest::addColumn<QString>("spinEdit2After");
     QTest::addColumn<QString>("spinEdit12After");
-    QTest::newRow("SpinEdit1 missing: all twelve rewritten") << "" << "7" << "0" << "0";
-    QTest::newRow("SpinEdit1 present: none written") << "3" << "" << "" << "";
+    QTest::newRow("SpinEdit1 missing: all twelve rewritten") << ""
+                                                             << "7"
+                                                             << "0"
+                                                             << "0";
+    QTest::newRow("SpinEdit1 present: none written") << "3"
+                                                     << ""
+                                                     << ""
+                                                     << "";
 }
 
 void StartupTest::quizValuesFollowSpinEdit1() {

@@ -233,7 +233,8 @@ void StoreTest::counterUpdate_data() {
     QTest::newRow("keeps counting") << QByteArray("Correct=2147483648") << "2147483649";
     QTest::newRow("negative") << QByteArray("Correct=-5") << "-4";
     QTest::newRow("beyond 64 bits") << QByteArray("Correct=9223372036854775808") << "1";
-    QTest::newRow("other type") << QByteArray("Correct=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)") << "1";
+    QTest::newRow("other type") << QByteArray("Correct=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)")
+                                << "1";
     QTest::newRow("list") << QByteArray("Correct=4, 5") << "1";
 }
 
