@@ -82,9 +82,6 @@ void PlatformTest::existingFile() {
 void PlatformTest::drawingColours_data() {
     QTest::addColumn<quint32>("value");
     QTest::addColumn<QColor>("colour");
-    QPalette palette;
-    palette.setColor(QPalette::Active, QPalette::Button, QColor(1, 2, 3));
-    palette.setColor(QPalette::Active, QPalette::WindowText, QColor(4, 5, 6));
     QTest::newRow("red") << 0x000000FFu << QColor(255, 0, 0);
     QTest::newRow("bytes are blue, green, red") << 0x00123456u << QColor(0x56, 0x34, 0x12);
     QTest::newRow("button face from the palette") << 0xFF00000Fu << QColor(1, 2, 3);

@@ -185,11 +185,13 @@ void StartupTest::hintTimingHoldsForTheFirstWindow() {
 
 void StartupTest::mainWindowOpensWithStoredCaption() {
     TestEnvironment env;
+    Touch(env.programDirectory() + "/english.lng");
     QVERIFY(PrepareSettingsStore(env.programDirectory()));
     Store("Interface/Caption", "Anna's sums");
     TForm1 window;
     QCOMPARE(window.windowTitle(), QStringLiteral("Anna's sums"));
     QCOMPARE(window.size(), QSize(360, 165));
+    QVERIFY(errors.isEmpty());
 }
 
 void StartupTest::mainWindowOpensEvenWhenThePackIsMissing() {
