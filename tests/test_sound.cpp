@@ -1,11 +1,501 @@
-#include <QtTest>
+#include "SoundPlayer.h"
+#include "SoundStream.h"
+#include "SoundSynth.h"
+#include "TestEnvironment.h"
 
-// Placeholder until this suite lands.
-class Test : public QObject {
-    Q_OBJECT
-private slots:
-    void placeholder() {}
+#include <QApplication>
+#include <QMediaDevices>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtEndian>
+#include <QtTest>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <sndfile.h>
+
+namespace {
+constexpr int kRate = 44100;
+constexpr double kWindow = 0.02; // seconds per analysis window
+constexpr double kLoud = 300.0;  // sample RMS that counts as heard, about -40 dBFS
+constexpr double kToneThreshold = 2000.0;
+
+// A sine tone written by libsndfile in any of its formats.
+void WriteTone(const QString& path, double seconds, double hz, int format = SF_FORMAT_PCM_16,
+               int rate = kRate, int channels = 1) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | format;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    QVERIFY2(file, sf_strerror(nullptr));
+    const auto frames = sf_count_t(seconds * rate);
+    std::vector<float> samples(size_t(frames * channels));
+    for (sf_count_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            samples[size_t(i * channels + c)] =
+                float(0.5 * std::sin(2 * std::numbers::pi * hz * double(i) / rate));
+    QCOMPARE(sf_writef_float(file, samples.data(), frames), frames);
+    sf_close(file);
+}
+
+// A plain 16-bit mono WAV put together by hand, so that its sizes can lie.
+QByteArray WavBytes(double seconds, double hz, std::optional<quint32> declaredDataSize = {}) {
+    QByteArray data;
+    for (int i = 0; i < int(seconds * kRate); ++i) {
+        const auto v = qint16(16000 * std::sin(2 * std::numbers::pi * hz * i / kRate));
+        data.append(reinterpret_cast<const char*>(&v), 2);
+    }
+    const quint32 dataSize = declaredDataSize.value_or(quint32(data.size()));
+    QByteArray wav;
+    auto u32 = [&wav](quint32 v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&wav](quint16 v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+    wav += "RIFF";
+    u32(dataSize == 0xFFFFFFFFu ? dataSize : 36 + dataSize);
+    wav += "WAVEfmt ";
+    u32(16), u16(1), u16(1), u32(kRate), u32(kRate * 2), u16(2), u16(16);
+    wav += "data";
+    u32(dataSize);
+    return wav + data;
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Amplitude of one frequency in a stretch of samples (Hann-windowed Goertzel).
+double ToneLevel(const std::vector<qint16>& samples, size_t from, size_t count, double hz) {
+    const double coefficient = 2 * std::cos(2 * std::numbers::pi * hz / kRate);
+    double s1 = 0, s2 = 0, weights = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(count));
+        const double s0 = w * samples[from + i] + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+        weights += w;
+    }
+    return 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2)) / weights;
+}
+
+double Rms(const std::vector<qint16>& samples, size_t from, size_t count) {
+    double sum = 0;
+    for (size_t i = from; i < from + count; ++i)
+        sum += double(samples[i]) * samples[i];
+    return std::sqrt(sum / double(count));
+}
+
+// Where in a recording something was heard: all sound, or one frequency.
+struct Span {
+    double start = 0; // seconds from the start of the recording
+    double end = 0;
+    double covered = 0; // share of the windows in between that were heard
+    double length() const { return end - start; }
 };
 
-QTEST_GUILESS_MAIN(Test)
+std::optional<Span> Heard(const std::vector<qint16>& samples, std::optional<double> hz = {}) {
+    const auto window = size_t(kWindow * kRate);
+    std::vector<bool> heard;
+    for (size_t from = 0; from + window <= samples.size(); from += window)
+        heard.push_back(hz ? ToneLevel(samples, from, window, *hz) > kToneThreshold
+                           : Rms(samples, from, window) > kLoud);
+    const auto first = std::find(heard.begin(), heard.end(), true);
+    if (first == heard.end())
+        return std::nullopt;
+    const auto last = std::find(heard.rbegin(), heard.rend(), true).base();
+    Span span;
+    span.start = double(first - heard.begin()) * kWindow;
+    span.end = double(last - heard.begin()) * kWindow;
+    span.covered = double(std::count(first, last, true)) / double(last - first);
+    return span;
+}
+
+QString Describe(const std::optional<Span>& span) {
+    if (!span)
+        return QStringLiteral("nothing");
+    return QStringLiteral("%1 s to %2 s, %3% covered")
+        .arg(span->start)
+        .arg(span->end)
+        .arg(span->covered * 100);
+}
+
+// Records what the private server's null sink plays, through its monitor.
+class MonitorRecording {
+public:
+    bool start() {
+        process_.setProgram(QStringLiteral("parec"));
+        process_.setArguments({QStringLiteral("--device=null.monitor"), QStringLiteral("--raw"),
+                               QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
+                               QStringLiteral("--channels=1"),
+                               QStringLiteral("--latency-msec=20")});
+        process_.start();
+        // Recording has begun once the first (silent) bytes come through.
+        return process_.waitForStarted(5000) && process_.waitForReadyRead(5000);
+    }
+
+    // Lets the event loop run (the player lives on it) and returns what was heard.
+    std::vector<qint16> stopAfter(int milliseconds) {
+        QTest::qWait(milliseconds);
+        process_.terminate();
+        process_.waitForFinished(5000);
+        const QByteArray bytes = process_.readAllStandardOutput();
+        std::vector<qint16> samples(size_t(bytes.size() / 2));
+        std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+        return samples;
+    }
+
+private:
+    QProcess process_;
+};
+
+bool ServerAnswers() {
+    if (QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty())
+        return false;
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")});
+    return pactl.waitForFinished(5000) && pactl.exitCode() == 0 &&
+           pactl.readAllStandardOutput().contains("null") &&
+           !QMediaDevices::defaultAudioOutput().isNull();
+}
+
+#define REQUIRE_SERVER()                                                                           \
+    if (!serverAnswers_)                                                                           \
+        QSKIP("No PulseAudio server with a sink named \"null\"; ./build.sh test starts one.");
+
+// Runs this test binary as a small program that plays one sound and quits.
+constexpr char kPlayAndQuit[] = "--play-and-quit";
+
+int PlayAndQuit(int argc, char** argv) {
+    QApplication app(argc, argv);
+    PlaySoundFile(QString::fromLocal8Bit(argv[2]));
+    QTimer::singleShot(QByteArray(argv[3]).toInt(), &app, &QCoreApplication::quit);
+    return app.exec();
+}
+} // namespace
+
+class SoundTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void recorderFakeRecordsAndPlaysNothing();
+    void generatedSoundIsWholesome_data();
+    void generatedSoundIsWholesome();
+    void converterKeepsLengthAndPitch_data();
+    void converterKeepsLengthAndPitch();
+    void fileIsHeardWhole_data();
+    void fileIsHeardWhole();
+    void manySoundsLeaveTheSinkWhole();
+    void newSoundCutsOffTheOld_data();
+    void newSoundCutsOffTheOld();
+    void unplayableFilePlaysTheDefault_data();
+    void unplayableFilePlaysTheDefault();
+    void damagedFilePlaysWhatItHolds_data();
+    void damagedFilePlaysWhatItHolds();
+    void quitsCleanly_data();
+    void quitsCleanly();
+
+private:
+    TestEnvironment environment_;
+    bool serverAnswers_ = false;
+    QString longFile_;
+};
+
+void SoundTest::initTestCase() {
+    serverAnswers_ = ServerAnswers();
+    if (!serverAnswers_)
+        qWarning("No PulseAudio server with a null sink: the tests that listen are skipped.");
+    // Ten minutes: far more than anyone would wait for a decode to finish.
+    longFile_ = environment_.path(QStringLiteral("long.wav"));
+    WriteTone(longFile_, 600, 440);
+}
+
+void SoundTest::recorderFakeRecordsAndPlaysNothing() {
+    const QString tone = environment_.path(QStringLiteral("fake.wav"));
+    WriteTone(tone, 0.5, 440);
+    QStringList asked;
+    SetSoundRecorderForTesting([&asked](const QString& path) { asked << path; });
+    MonitorRecording recording;
+    const bool listening = serverAnswers_ && recording.start();
+    PlaySoundFile(tone);
+    PlaySoundFile(QStringLiteral("no such file.wav"));
+    SetSoundRecorderForTesting(nullptr);
+    QCOMPARE(asked, QStringList({tone, QStringLiteral("no such file.wav")}));
+    if (listening) {
+        const auto heard = Heard(recording.stopAfter(800));
+        QVERIFY2(!heard, qPrintable(Describe(heard)));
+    }
+}
+
+void SoundTest::generatedSoundIsWholesome_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("longest");
+    QTest::newRow("whoosh") << "wind.wav" << 1.0;
+    for (const char* name :
+         {"elevator.wav", "fall.wav", "wrong.wav", "correct.wav", "next.wav", "nose.wav"})
+        QTest::newRow(name) << name << 0.8;
+}
+
+void SoundTest::generatedSoundIsWholesome() {
+    QFETCH(QString, name);
+    QFETCH(double, longest);
+    const QByteArray path = QFile::encodeName(QStringLiteral(SUMQUILL_SOUND_DIR "/") + name);
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.constData(), SFM_READ, &info);
+    QVERIFY2(file, sf_strerror(nullptr));
+    std::vector<float> samples(size_t(info.frames * info.channels));
+    QCOMPARE(sf_readf_float(file, samples.data(), info.frames), info.frames);
+    sf_close(file);
+
+    QVERIFY(info.frames > 0);
+    QVERIFY2(double(info.frames) / info.samplerate <= longest, "too long");
+    float peak = 0;
+    for (float s : samples)
+        peak = std::max(peak, std::abs(s));
+    QVERIFY2(peak > 0.2f, "nearly silent");
+    QVERIFY2(peak < 0.99f, "clipped");
+    // Starts at once: heard within the first 10 ms, from a near-silent first sample.
+    const auto tenMs = size_t(info.samplerate / 100 * info.channels);
+    QVERIFY2(std::any_of(samples.begin(), samples.begin() + qsizetype(tenMs),
+                         [](float s) { return std::abs(s) > 0.01f; }),
+             "late start");
+    QVERIFY2(std::abs(samples.front()) < 0.02f, "clicks at the start");
+    QVERIFY2(std::abs(samples.back()) < 0.002f, "clicks at the end");
+}
+
+void SoundTest::converterKeepsLengthAndPitch_data() {
+    QTest::addColumn<int>("inRate");
+    QTest::addColumn<int>("inChannels");
+    QTest::addColumn<int>("outRate");
+    QTest::addColumn<int>("outChannels");
+    QTest::newRow("8000 mono to 44100 stereo") << 8000 << 1 << 44100 << 2;
+    QTest::newRow("48000 stereo to 44100 mono") << 48000 << 2 << 44100 << 1;
+    QTest::newRow("96000 six channels to 44100 stereo") << 96000 << 6 << 44100 << 2;
+}
+
+// Only used when the device refuses the file's own format, which PulseAudio
+// never does; so it is checked here rather than by ear.
+void SoundTest::converterKeepsLengthAndPitch() {
+    QFETCH(int, inRate);
+    QFETCH(int, inChannels);
+    QFETCH(int, outRate);
+    QFETCH(int, outChannels);
+    QAudioFormat out;
+    out.setSampleRate(outRate);
+    out.setChannelCount(outChannels);
+    out.setSampleFormat(QAudioFormat::Int16);
+    SampleConverter converter(inRate, inChannels, out);
+    // One second of 440 Hz, fed in uneven chunks as the decoder would.
+    std::vector<float> frames(size_t(inRate * inChannels));
+    for (int i = 0; i < inRate; ++i)
+        for (int c = 0; c < inChannels; ++c)
+            frames[size_t(i * inChannels + c)] =
+                float(0.5 * std::sin(2 * std::numbers::pi * 440 * i / inRate));
+    QByteArray bytes;
+    for (qsizetype done = 0, chunk = 1000; done < inRate; done += chunk, chunk += 777)
+        bytes += converter.convert(frames.data() + done * inChannels,
+                                   std::min<qsizetype>(chunk, inRate - done));
+
+    const qsizetype outFrames = bytes.size() / out.bytesPerFrame();
+    // The last input frame's worth may wait for a next chunk that never comes.
+    QVERIFY2(std::abs(outFrames - outRate) <= outRate / inRate + 1,
+             qPrintable(QString::number(outFrames)));
+    std::vector<qint16> first(static_cast<size_t>(outFrames));
+    for (qsizetype i = 0; i < outFrames; ++i)
+        first[size_t(i)] = qFromLittleEndian<qint16>(bytes.constData() + i * out.bytesPerFrame());
+    QVERIFY(ToneLevel(first, 0, first.size(), 440) > 15000);
+    QVERIFY(ToneLevel(first, 0, first.size(), 660) < 300);
+}
+
+void SoundTest::fileIsHeardWhole_data() {
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::newRow("one second, 16-bit") << 1.0 << int(SF_FORMAT_PCM_16) << kRate << 1;
+    // Shorter than what Qt's sink alone would lose at the end.
+    QTest::newRow("a tenth of a second") << 0.1 << int(SF_FORMAT_PCM_16) << kRate << 1;
+    QTest::newRow("float, stereo, 48 kHz") << 0.5 << int(SF_FORMAT_FLOAT) << 48000 << 2;
+    QTest::newRow("A-law, 8 kHz") << 0.3 << int(SF_FORMAT_ALAW) << 8000 << 1;
+    QTest::newRow("24-bit, 22.05 kHz, stereo") << 0.4 << int(SF_FORMAT_PCM_24) << 22050 << 2;
+    QTest::newRow("8-bit") << 0.3 << int(SF_FORMAT_PCM_U8) << 11025 << 1;
+}
+
+void SoundTest::fileIsHeardWhole() {
+    REQUIRE_SERVER();
+    QFETCH(double, seconds);
+    QFETCH(int, format);
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    const QString path = environment_.path(QStringLiteral("whole.wav"));
+    WriteTone(path, seconds, 440, format, rate, channels);
+
+    MonitorRecording recording;
+    QVERIFY(recording.start());
+    PlaySoundFile(path);
+    const auto samples = recording.stopAfter(int(seconds * 1000) + 1500);
+    const auto heard = Heard(samples);
+    const auto tone = Heard(samples, 440.0);
+    QVERIFY2(heard && tone, qPrintable(Describe(heard)));
+    QVERIFY2(std::abs(heard->length() - seconds) <= 0.06, qPrintable(Describe(heard)));
+    QVERIFY2(heard->covered > 0.95, qPrintable(Describe(heard)));
+    QVERIFY2(!Heard(samples, kDefaultDingHz), "the default sound was played");
+}
+
+// Every sound opens a new stream on the same sink; the fortieth must play as
+// smoothly as the first.
+void SoundTest::manySoundsLeaveTheSinkWhole() {
+    REQUIRE_SERVER();
+    const QString blip = environment_.path(QStringLiteral("blip.wav"));
+    WriteTone(blip, 0.05, 660);
+    const QString tone = environment_.path(QStringLiteral("tone.wav"));
+    WriteTone(tone, 1.0, 440);
+    for (int i = 0; i < 40; ++i) {
+        PlaySoundFile(blip);
+        QTest::qWait(20);
+    }
+    QTest::qWait(400);
+
+    MonitorRecording recording;
+    QVERIFY(recording.start());
+    PlaySoundFile(tone);
+    const auto heard = Heard(recording.stopAfter(2200), 440.0);
+    QVERIFY2(heard, "nothing was heard");
+    QVERIFY2(std::abs(heard->length() - 1.0) <= 0.06, qPrintable(Describe(heard)));
+    QVERIFY2(heard->covered > 0.95, qPrintable(Describe(heard)));
+}
+
+void SoundTest::newSoundCutsOffTheOld_data() {
+    QTest::addColumn<int>("delay");
+    // Before the first sound has even begun, while it plays, and once its
+    // decoder has had to wait for playback to catch up.
+    QTest::newRow("at once") << 0;
+    QTest::newRow("after 0.4 s") << 400;
+    QTest::newRow("after 4 s") << 4000;
+}
+
+void SoundTest::newSoundCutsOffTheOld() {
+    REQUIRE_SERVER();
+    QFETCH(int, delay);
+    const QString second = environment_.path(QStringLiteral("second.wav"));
+    WriteTone(second, 0.5, 660);
+
+    MonitorRecording recording;
+    QVERIFY(recording.start());
+    PlaySoundFile(longFile_);
+    QTest::qWait(delay);
+    PlaySoundFile(second);
+    const auto samples = recording.stopAfter(2000);
+
+    const auto first = Heard(samples, 440.0);
+    const auto next = Heard(samples, 660.0);
+    QVERIFY2(next, "the second sound was not heard");
+    QVERIFY2(std::abs(next->length() - 0.5) <= 0.06, qPrintable(Describe(next)));
+    if (delay == 0) {
+        QVERIFY2(!first, qPrintable(Describe(first)));
+    } else {
+        QVERIFY2(first, "the first sound was not heard");
+        QVERIFY2(first->covered > 0.95, qPrintable(Describe(first)));
+        QVERIFY2(first->end <= next->start + 0.04,
+                 qPrintable(Describe(first) + " then " + Describe(next)));
+        QVERIFY2(std::abs(first->length() - delay / 1000.0) <= 0.15, qPrintable(Describe(first)));
+    }
+    const auto heard = Heard(samples);
+    QVERIFY2(heard->end <= next->end + 0.04, "something was heard after the second sound");
+}
+
+void SoundTest::unplayableFilePlaysTheDefault_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes"); // written to name unless null
+    const QByteArray wav = WavBytes(0.5, 440);
+    QTest::newRow("missing") << "missing.wav" << QByteArray();
+    QTest::newRow("empty path") << "" << QByteArray();
+    QTest::newRow("a directory") << "." << QByteArray();
+    QTest::newRow("not a sound") << "words.wav" << QByteArray("Hello, this is plain text.\n");
+    QTest::newRow("empty file") << "empty.wav" << QByteArray("");
+    QTest::newRow("header cut short") << "short.wav" << wav.left(30);
+    QTest::newRow("no frames") << "silent.wav" << WavBytes(0, 440);
+}
+
+void SoundTest::unplayableFilePlaysTheDefault() {
+    REQUIRE_SERVER();
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString path = name.isEmpty() ? QString() : environment_.path(name);
+    if (!bytes.isNull())
+        WriteBytes(path, bytes);
+
+    MonitorRecording recording;
+    QVERIFY(recording.start());
+    PlaySoundFile(path);
+    const auto samples = recording.stopAfter(1200);
+    const auto heard = Heard(samples);
+    QVERIFY2(Heard(samples, kDefaultDingHz), qPrintable(Describe(heard)));
+    QVERIFY2(heard->length() < 0.5, qPrintable(Describe(heard)));
+}
+
+void SoundTest::damagedFilePlaysWhatItHolds_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    // Half a second of sound in files whose headers promise more.
+    QTest::newRow("data shorter than declared") << WavBytes(0.5, 440, 4 * kRate * 2);
+    QTest::newRow("data size 0xFFFFFFFF") << WavBytes(0.5, 440, 0xFFFFFFFFu);
+}
+
+void SoundTest::damagedFilePlaysWhatItHolds() {
+    REQUIRE_SERVER();
+    QFETCH(QByteArray, bytes);
+    const QString path = environment_.path(QStringLiteral("damaged.wav"));
+    WriteBytes(path, bytes);
+
+    MonitorRecording recording;
+    QVERIFY(recording.start());
+    PlaySoundFile(path);
+    const auto samples = recording.stopAfter(1500);
+    const auto heard = Heard(samples);
+    QVERIFY2(heard && Heard(samples, 440.0), qPrintable(Describe(heard)));
+    QVERIFY2(std::abs(heard->length() - 0.5) <= 0.06, qPrintable(Describe(heard)));
+}
+
+void SoundTest::quitsCleanly_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("quitAfter");
+    QTest::addColumn<bool>("withServer");
+    QTest::newRow("while decoding") << longFile_ << 0 << true;
+    QTest::newRow("while playing") << longFile_ << 500 << true;
+    QTest::newRow("with no audio server") << longFile_ << 500 << false;
+}
+
+// The player is process-wide: the application going away with a decode or a
+// sound under way must end the program normally.
+void SoundTest::quitsCleanly() {
+    QFETCH(QString, file);
+    QFETCH(int, quitAfter);
+    QFETCH(bool, withServer);
+    if (withServer)
+        REQUIRE_SERVER();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!withServer) {
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), environment_.path(QStringLiteral("")));
+        env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent"));
+    }
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(kPlayAndQuit), file, QString::number(quitAfter)});
+    QVERIFY2(child.waitForFinished(30000), "the program did not end");
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+}
+
+int main(int argc, char** argv) {
+    if (argc == 4 && qstrcmp(argv[1], kPlayAndQuit) == 0)
+        return PlayAndQuit(argc, argv);
+    QCoreApplication app(argc, argv);
+    SoundTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_sound.moc"

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QByteArray>
+#include <QLoggingCategory>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+// Why a file was not played; off unless QT_LOGGING_RULES asks for it.
+Q_DECLARE_LOGGING_CATEGORY(lcSound)
+
+// Turns float frames of any rate and channel count into the bytes a sink of
+// another format plays: channels copied or mixed, the rate changed by linear
+// interpolation, samples clipped and encoded. Keeps its place between chunks.
+class SampleConverter {
+public:
+    SampleConverter(int inRate, int inChannels, const QAudioFormat& out);
+    QByteArray convert(const float* frames, qsizetype count);
+
+private:
+    void mapChannels(const float* frames, qsizetype count);
+    void resample();
+    QByteArray encode(const std::vector<float>& samples) const;
+
+    int inRate_;
+    int inChannels_;
+    QAudioFormat out_;
+    int outChannels_;
+    std::vector<float> mapped_;
+    std::vector<float> resampled_;
+    // Linear interpolation needs the frame before each chunk; position counts
+    // from that frame.
+    std::vector<float> previous_;
+    double position_ = 1.0;
+};
+
+// One sound on its way from the decoding thread to the sink on the GUI thread.
+// The decoder stays a few seconds ahead of playback and waits there, so memory
+// stays small whatever the file's length.
+class SoundStream {
+public:
+    // Decoding thread.
+    void setFormat(const QAudioFormat& format);
+    // Waits while the stream is full; false once the sound has been cut off.
+    bool push(QByteArray pcm);
+    void finish();
+
+    // GUI thread.
+    QAudioFormat format() const;
+    qint64 read(char* data, qint64 maxSize);
+    qint64 bytesAvailable() const;
+    bool atEnd() const;
+    void cancel();
+
+    // Either thread.
+    bool cancelled() const { return cancelled_; }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable room_;
+    QAudioFormat format_;
+    std::deque<QByteArray> chunks_;
+    qsizetype headOffset_ = 0;
+    qint64 queued_ = 0;
+    qint64 limit_ = 0;
+    bool finished_ = false;
+    std::atomic<bool> cancelled_ = false;
+};
+
+// Decodes the file into the stream in a format the device plays, or the
+// built-in ding when the file cannot be played. The stream ends with a quarter
+// second of silence: the sink reports idle once the server has the data, not
+// once it has been heard, and this way the sound's own end is never lost.
+// `progress` is called on the decoding thread whenever the stream has news.
+void DecodeSound(const QString& path, const QAudioDevice& device, SoundStream& stream,
+                 const std::function<void()>& progress);
