@@ -3,13 +3,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-namespace {
-QString& ExecutableDirectoryOverride() {
-    static QString directory;
-    return directory;
-}
-} // namespace
-
 bool IsExistingFile(const QString& path) {
     if (path.isEmpty())
         return false;
@@ -18,10 +11,5 @@ bool IsExistingFile(const QString& path) {
 }
 
 QString ExecutableDirectory() {
-    const QString& override = ExecutableDirectoryOverride();
-    return override.isEmpty() ? QCoreApplication::applicationDirPath() : override;
-}
-
-void SetExecutableDirectoryForTesting(const QString& directory) {
-    ExecutableDirectoryOverride() = directory;
+    return QCoreApplication::applicationDirPath();
 }

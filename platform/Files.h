@@ -8,6 +8,3 @@ bool IsExistingFile(const QString& path);
 
 // The folder that holds the running program, without a trailing separator.
 QString ExecutableDirectory();
-
-// Tests point the program at a folder of their own; an empty text restores the real one.
-void SetExecutableDirectoryForTesting(const QString& directory);

@@ -52,9 +52,6 @@ void InstallHintDisplayTime() {
     qApp->installEventFilter(new HintDisplayFilter(qApp));
 }
 
-int HintDelay() {
-    return delay;
-}
 int HintDisplayTime() {
     return displayTime;
 }

@@ -9,5 +9,4 @@ void SetHintTiming(int delayMs, int displayMs);
 // display time set above.
 void InstallHintDisplayTime();
 
-int HintDelay();
 int HintDisplayTime();

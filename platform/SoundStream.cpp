@@ -1,9 +1,9 @@
 #include "SoundStream.h"
 
+#include "Files.h"
 #include "SoundSynth.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -65,7 +65,7 @@ bool Pump(const FrameSource& source, const QAudioDevice& device, SoundStream& st
 bool PumpFile(const QString& path, const QAudioDevice& device, SoundStream& stream,
               const std::function<void()>& progress) {
     // Only regular files: opening a pipe or a device could wait for ever.
-    if (!QFileInfo(path).isFile()) {
+    if (!IsExistingFile(path)) {
         qCDebug(lcSound) << path << "is not a file";
         return false;
     }

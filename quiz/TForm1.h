@@ -14,9 +14,6 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    SettingsStore& settingsKey() { return *SettingsKey; }
-    LanguageLines& languageLines() { return LanguageLines_; }
-
 private:
     void FormCreate();
 
