@@ -16,6 +16,8 @@ packages=(
     qt6-base-dev qt6-multimedia-dev libsndfile1-dev
     # a real X server and audio server for the tests that need them
     xvfb xauth xdotool pulseaudio pulseaudio-utils
+    # free faces of the widths the layout was drawn for (Liberation Sans, DejaVu Sans)
+    fonts-liberation2 fonts-dejavu-core
 )
 
 missing=()
