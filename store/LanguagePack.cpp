@@ -8,13 +8,26 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+SumquillError CannotOpen(const QString& path, const QString& reason) {
+    return SumquillError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
+}
+
 SumquillError CannotOpen(const QString& path, int error) {
-    return SumquillError(QStringLiteral("Cannot open file \"%1\". %2")
-                             .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    return CannotOpen(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// A pack is read whole, so only a regular file will do: a FIFO or a device would
+// block the window or never end. A folder keeps the system's own reason.
+void RequireRegularFile(const QString& path, const struct stat& info) {
+    if (S_ISDIR(info.st_mode))
+        throw CannotOpen(path, EISDIR);
+    if (!S_ISREG(info.st_mode))
+        throw CannotOpen(path, QStringLiteral("Not a regular file"));
 }
 
 // Closes the descriptor on every way out of ReadWholeFile.
@@ -34,10 +47,21 @@ private:
 // ("No such file or directory", "Is a directory"), which QFile rewords. Read-only,
 // so other programs can go on reading the pack meanwhile.
 QByteArray ReadWholeFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const QByteArray name = QFile::encodeName(path);
+    // Checked before opening, since merely opening some devices has effects, and
+    // again on the open file in case the path was swapped in between; O_NONBLOCK
+    // keeps that open from waiting for a FIFO's writer.
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0)
+        throw CannotOpen(path, errno);
+    RequireRegularFile(path, info);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         throw CannotOpen(path, errno);
     const FileDescriptor file(fd);
+    if (::fstat(file.get(), &info) != 0)
+        throw CannotOpen(path, errno);
+    RequireRegularFile(path, info);
     QByteArray bytes;
     char chunk[64 * 1024];
     for (;;) {

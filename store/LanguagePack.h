@@ -8,7 +8,8 @@
 using LanguageLines = QStringList;
 
 // Empties `lines`, then fills them with the lines of the file at `path`.
-// Throws "Cannot open file "%s". %s" when the file cannot be read; `lines`
+// Throws "Cannot open file "%s". %s" when the file cannot be read or is not a
+// regular file (a pipe or a device is refused without waiting on it); `lines`
 // stay empty then.
 void LoadLanguagePack(LanguageLines& lines, const QString& path);
 

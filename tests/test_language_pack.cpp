@@ -9,6 +9,9 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -35,11 +38,16 @@ QString MessageOf(const std::function<void()>& action) {
     return {};
 }
 
+// What stands at a path that the loader must refuse.
+enum class Node { None, Folder, Fifo, Device };
+
 QString SystemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Node)
 
 class TestLanguagePack : public QObject {
     Q_OBJECT
@@ -110,21 +118,52 @@ private slots:
         QCOMPARE(lines, (QStringList{"First", QString::fromLatin1(longLine), "Last"}));
     }
 
+    // Only a regular file is read; a pipe or a device would block the window or
+    // never end, so each is refused at once, also behind a link. Every node is
+    // made in the test's own folder, never a system one.
     void openFailure_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("error");
-        QTest::newRow("missing file") << QStringLiteral("missing.lng") << ENOENT;
-        QTest::newRow("directory") << QStringLiteral("folder.lng") << EISDIR;
+        QTest::addColumn<Node>("node");
+        QTest::addColumn<bool>("viaLink");
+        QTest::addColumn<QString>("reason");
+        const QString notRegular = QStringLiteral("Not a regular file");
+        QTest::newRow("missing file") << Node::None << false << SystemReason(ENOENT);
+        QTest::newRow("link to nothing") << Node::None << true << SystemReason(ENOENT);
+        QTest::newRow("directory") << Node::Folder << false << SystemReason(EISDIR);
+        QTest::newRow("link to a directory") << Node::Folder << true << SystemReason(EISDIR);
+        QTest::newRow("FIFO") << Node::Fifo << false << notRegular;
+        QTest::newRow("link to a FIFO") << Node::Fifo << true << notRegular;
+        QTest::newRow("character device") << Node::Device << false << notRegular;
     }
     void openFailure() {
-        QFETCH(QString, name);
-        QFETCH(int, error);
+        QFETCH(Node, node);
+        QFETCH(bool, viaLink);
+        QFETCH(QString, reason);
         TestEnvironment env;
-        QVERIFY(QDir(env.path({})).mkdir(QStringLiteral("folder.lng")));
-        const QString path = env.path(name);
+        const QString target = env.path(QStringLiteral("pack.lng"));
+        const QByteArray name = QFile::encodeName(target);
+        switch (node) {
+        case Node::None:
+            break;
+        case Node::Folder:
+            QVERIFY(QDir().mkdir(target));
+            break;
+        case Node::Fifo:
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+            break;
+        case Node::Device:
+            // The null device's numbers, so that even a loader that opened it
+            // would neither block nor change anything.
+            if (::mknod(name.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+                QSKIP(qPrintable("mknod: " + SystemReason(errno)));
+            break;
+        }
+        const QString path = viaLink ? env.path(QStringLiteral("link.lng")) : target;
+        if (viaLink)
+            QCOMPARE(::symlink(name.constData(), QFile::encodeName(path).constData()), 0);
+
         LanguageLines lines = {QStringLiteral("stale")};
         QCOMPARE(MessageOf([&] { LoadLanguagePack(lines, path); }),
-                 QStringLiteral("Cannot open file \"%1\". %2").arg(path, SystemReason(error)));
+                 QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
         QVERIFY(lines.isEmpty());
     }
 
