@@ -1,4 +1,6 @@
+#include "ErrorBox.h"
 #include "Files.h"
+#include "Fonts.h"
 #include "HintTiming.h"
 #include "SettingsStore.h"
 #include "Startup.h"
@@ -17,7 +19,8 @@ int main(int argc, char* argv[]) {
     if (!store)
         return 1;
 
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Sumquill"));
+    SetApplicationTitle(QStringLiteral("Sumquill"));
+    InstallFontSubstitutions();
     TForm1 mainWindow;
     mainWindow.show();
     return app.exec();

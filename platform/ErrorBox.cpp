@@ -10,7 +10,20 @@ std::function<void(const QString&)>& Recorder() {
     static std::function<void(const QString&)> recorder;
     return recorder;
 }
+
+QString& Title() {
+    static QString title;
+    return title;
+}
 } // namespace
+
+void SetApplicationTitle(const QString& title) {
+    Title() = title;
+}
+
+QString ApplicationTitle() {
+    return Title().isNull() ? QCoreApplication::applicationName() : Title();
+}
 
 QString ErrorBoxText(const QString& message) {
     if (!message.isEmpty() && message.back() > QChar(u'.'))
@@ -24,7 +37,7 @@ void ShowErrorBox(const QString& message) {
         Recorder()(text);
         return;
     }
-    QMessageBox::critical(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(),
+    QMessageBox::critical(QApplication::activeWindow(), ApplicationTitle(),
                           text);
 }
 

@@ -7,6 +7,12 @@
 // last character comes after "." in the character table.
 QString ErrorBoxText(const QString& message);
 
+// The application title, which captions the error box. Until it is set, the
+// executable's name. Kept here rather than as Qt's application display name,
+// which Qt would append to every window title.
+void SetApplicationTitle(const QString& title);
+QString ApplicationTitle();
+
 // Shows the message in a modal error box titled with the application title.
 void ShowErrorBox(const QString& message);
 

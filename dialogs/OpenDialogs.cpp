@@ -1,0 +1,5 @@
+#include "Dialogs.h"
+
+void OpenSettingsDialog(TForm1&) {}
+
+void OpenAboutDialog(TForm1&) {}

@@ -1,0 +1,89 @@
+#include "TForm2.h"
+
+#include "Colours.h"
+#include "ColourText.h"
+#include "Fonts.h"
+#include "Icons.h"
+#include "TextLabel.h"
+#include "WindowPlacement.h"
+
+#include <QPushButton>
+#include <cmath>
+
+namespace {
+
+constexpr QSize ClientSize{218, 208};
+const QString DialogFont = QStringLiteral("Tahoma");
+constexpr int LabelFontHeight = 16;
+
+struct LabelSpec {
+    QPoint position;
+    const char* text;
+    bool bold;
+};
+// Label1 to Label8: the words on the left, the values in bold on the right.
+constexpr std::array<LabelSpec, 8> LabelSpecs{{
+    {{8, 8}, "Total Questions:", false},
+    {{8, 40}, "Correct Answers:", false},
+    {{8, 72}, "Wrong Answers:", false},
+    {{152, 8}, "0", true},
+    {{152, 40}, "0", true},
+    {{152, 72}, "0", true},
+    {{8, 104}, "Percentage:", false},
+    {{152, 104}, "100 %", true},
+}};
+constexpr int PercentageLabel = 8;
+constexpr ColourValue PercentageColour = 0x00FF0000; // blue
+constexpr QRect OkButtonRect{48, 163, 121, 33};
+constexpr QSize OkIconSize{18, 18};
+
+} // namespace
+
+QString PercentageText(int correct, int wrong) {
+    const int total = correct + wrong;
+    // nearbyint rounds a half to the even neighbour in the default rounding mode.
+    const double percent = total > 0 ? std::nearbyint(double(correct) / total * 100.0) : 0.0;
+    return QString::number(qint64(percent)) + QStringLiteral(" %");
+}
+
+TForm2::TForm2(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Statistics"));
+    // A title bar with no buttons at all: the window closes through OK only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(ClientSize);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, ToQColor(SystemColour(15)));
+    setPalette(p);
+    setAutoFillBackground(true);
+    setFont(PixelFont(DialogFont, 11));
+    for (int i = 0; i < int(Labels.size()); ++i) {
+        auto* label = new TextLabel(this);
+        label->setFont(PixelFont(DialogFont, LabelFontHeight, LabelSpecs[i].bold));
+        label->move(LabelSpecs[i].position);
+        label->setCaption(QString::fromLatin1(LabelSpecs[i].text));
+        Labels[i] = label;
+    }
+    label(PercentageLabel)->setTextColour(ToQColor(PercentageColour));
+    BitBtn1 = new QPushButton(OkIcon(), QStringLiteral("OK"), this);
+    BitBtn1->setGeometry(OkButtonRect);
+    BitBtn1->setIconSize(OkIconSize);
+    BitBtn1->setFont(PixelFont(DialogFont, LabelFontHeight));
+    BitBtn1->setDefault(true);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    CentreOnScreen(*this);
+}
+
+TextLabel* TForm2::label(int n) const {
+    return n >= 1 && n <= int(Labels.size()) ? Labels[n - 1] : nullptr;
+}
+
+void ShowStatistics(QWidget* parent, int total, int correct, int wrong) {
+    // A fresh window for every set, gone once it has closed.
+    TForm2 statistics(parent);
+    statistics.label(4)->setCaption(QString::number(total));
+    statistics.label(5)->setCaption(QString::number(correct));
+    statistics.label(6)->setCaption(QString::number(wrong));
+    statistics.label(8)->setCaption(PercentageText(correct, wrong));
+    statistics.exec();
+}

@@ -1,0 +1,20 @@
+#include "Fonts.h"
+
+#include <QStringList>
+
+void InstallFontSubstitutions() {
+    // Liberation Sans has the metrics of Arial, close to both old Windows UI
+    // faces; DejaVu Sans grew out of the same design brief as Verdana.
+    const QStringList uiFaces{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), uiFaces);
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"), uiFaces);
+    QFont::insertSubstitutions(QStringLiteral("Verdana"), QStringList{QStringLiteral("DejaVu Sans")});
+}
+
+QFont PixelFont(const QString& family, int pixelHeight, bool bold) {
+    QFont font(family);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelHeight);
+    font.setBold(bold);
+    return font;
+}

@@ -1,0 +1,142 @@
+#include "Icons.h"
+
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <functional>
+
+namespace {
+
+using Drawing = std::function<void(QPainter&)>;
+
+// An icon drawn on a 16 x 16 canvas by a function, scaled to whatever size and
+// pixel density is asked for.
+class PaintedIconEngine : public QIconEngine {
+public:
+    explicit PaintedIconEngine(Drawing draw) : draw_(std::move(draw)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(rect.topLeft());
+        painter->scale(rect.width() / 16.0, rect.height() / 16.0);
+        if (mode == QIcon::Disabled)
+            painter->setOpacity(0.4);
+        draw_(*painter);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        QPixmap pixmap(size * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine* clone() const override { return new PaintedIconEngine(draw_); }
+    QString key() const override { return QStringLiteral("sumquill-painted"); }
+
+private:
+    Drawing draw_;
+};
+
+QIcon Painted(Drawing draw) {
+    return QIcon(new PaintedIconEngine(std::move(draw)));
+}
+
+QIcon Themed(const char* name, Drawing draw) {
+    return QIcon::fromTheme(QString::fromLatin1(name), Painted(std::move(draw)));
+}
+
+QPen Stroke(const QColor& colour, qreal width) {
+    return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+void DrawCheck(QPainter& p) {
+    p.setPen(Stroke(QColor(0x1B, 0x8A, 0x2E), 2.6));
+    p.drawPolyline(QPolygonF({QPointF(2.5, 8.5), QPointF(6.5, 12.5), QPointF(13.5, 3.5)}));
+}
+
+void DrawCross(QPainter& p) {
+    p.setPen(Stroke(QColor(0xC8, 0x1E, 0x1E), 2.6));
+    p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
+    p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
+}
+
+} // namespace
+
+QIcon MenuIcon() {
+    return Themed("open-menu", [](QPainter& p) {
+        p.setPen(Stroke(QColor(0x30, 0x30, 0x40), 2.0));
+        for (qreal y : {4.0, 8.0, 12.0})
+            p.drawLine(QPointF(3, y), QPointF(13, y));
+    });
+}
+
+QIcon SettingsIcon() {
+    return Themed("preferences-system", [](QPainter& p) {
+        // A cog: eight teeth round a ring.
+        p.translate(8, 8);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x55, 0x5F, 0x6B));
+        for (int i = 0; i < 8; ++i) {
+            p.drawRoundedRect(QRectF(-1.5, -7.5, 3, 4), 0.6, 0.6);
+            p.rotate(45);
+        }
+        QPainterPath ring;
+        ring.addEllipse(QPointF(0, 0), 5.2, 5.2);
+        ring.addEllipse(QPointF(0, 0), 2.2, 2.2);
+        p.drawPath(ring);
+    });
+}
+
+QIcon AboutIcon() {
+    return Themed("help-about", [](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x2A, 0x6F, 0xD6));
+        p.drawEllipse(QRectF(1, 1, 14, 14));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(7, 3.5, 2.2, 2.2));
+        p.drawRoundedRect(QRectF(7, 7, 2.2, 6), 0.8, 0.8);
+    });
+}
+
+QIcon PlayIcon() {
+    return Themed("audio-volume-high", [](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x30, 0x30, 0x40));
+        p.drawPolygon(QPolygonF({QPointF(2, 6), QPointF(5, 6), QPointF(9, 2.5), QPointF(9, 13.5),
+                                 QPointF(5, 10), QPointF(2, 10)}));
+        p.setBrush(Qt::NoBrush);
+        p.setPen(Stroke(QColor(0x30, 0x30, 0x40), 1.3));
+        p.drawArc(QRectF(7, 5, 5, 6), -60 * 16, 120 * 16);
+        p.drawArc(QRectF(7, 2.5, 8, 11), -60 * 16, 120 * 16);
+    });
+}
+
+QIcon OkIcon() {
+    return Painted(DrawCheck);
+}
+
+QIcon CancelIcon() {
+    return Painted(DrawCross);
+}
+
+QIcon AppIcon() {
+    return Painted([](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x1E, 0x2A, 0x78));
+        p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+        p.setPen(Stroke(QColor(0x7C, 0xE0, 0x5A), 1.8));
+        p.drawLine(QPointF(4, 8), QPointF(12, 8));
+        p.drawLine(QPointF(8, 4), QPointF(8, 12));
+    });
+}
