@@ -1,7 +1,7 @@
 #include "TForm2.h"
 
-#include "Colours.h"
 #include "ColourText.h"
+#include "Colours.h"
 #include "Fonts.h"
 #include "Icons.h"
 #include "TextLabel.h"

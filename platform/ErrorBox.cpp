@@ -37,8 +37,7 @@ void ShowErrorBox(const QString& message) {
         Recorder()(text);
         return;
     }
-    QMessageBox::critical(QApplication::activeWindow(), ApplicationTitle(),
-                          text);
+    QMessageBox::critical(QApplication::activeWindow(), ApplicationTitle(), text);
 }
 
 void SetErrorBoxRecorderForTesting(std::function<void(const QString&)> recorder) {

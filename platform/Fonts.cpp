@@ -8,7 +8,8 @@ void InstallFontSubstitutions() {
     const QStringList uiFaces{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), uiFaces);
     QFont::insertSubstitutions(QStringLiteral("Tahoma"), uiFaces);
-    QFont::insertSubstitutions(QStringLiteral("Verdana"), QStringList{QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Verdana"),
+                               QStringList{QStringLiteral("DejaVu Sans")});
 }
 
 QFont PixelFont(const QString& family, int pixelHeight, bool bold) {

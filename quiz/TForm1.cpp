@@ -112,7 +112,14 @@ constexpr int SlideOutEnd = -25; // a button has left once its Top is not above 
 constexpr int DropInStep = 10;
 
 // The sound settings, by what they are heard for.
-enum SoundNumber { IntroSound = 1, SlideOutSound, DropInSound, WrongSound, CorrectSound, QuestionSound };
+enum SoundNumber {
+    IntroSound = 1,
+    SlideOutSound,
+    DropInSound,
+    WrongSound,
+    CorrectSound,
+    QuestionSound
+};
 
 const LanguageLines& BuiltInPhrases() {
     static const LanguageLines lines = [] {
@@ -220,8 +227,7 @@ void TForm1::createButtons() {
     }
     for (int i = 0; i < AnswerCount; ++i) {
         QPushButton* answer = new QPushButton(this);
-        answer->setGeometry(
-            QRect(QPoint(AnswerButtonLefts[i], AnswerButtonTop), AnswerButtonSize));
+        answer->setGeometry(QRect(QPoint(AnswerButtonLefts[i], AnswerButtonTop), AnswerButtonSize));
         answer->setFont(PixelFont(WindowFont, AnswerFontHeight));
         SetButtonTextColour(*answer, ToQColor(AnswerTextColour));
         AnswerButtons[i] = answer;
@@ -337,7 +343,8 @@ bool TForm1::settingIsYes(const char* name) const {
 
 void TForm1::playSound(int number) const {
     if (settingIsYes("Play Sounds"))
-        PlaySoundFile(ReadSetting(*SettingsKey, InterfaceSection, QStringLiteral("Sound%1").arg(number)));
+        PlaySoundFile(
+            ReadSetting(*SettingsKey, InterfaceSection, QStringLiteral("Sound%1").arg(number)));
 }
 
 QColor TForm1::colourSetting(const char* name) {
@@ -370,8 +377,8 @@ void TForm1::FormCreate() {
     // A pack that cannot be read, or is too short, is reported once; the window
     // then falls back on its built-in English phrases and stays playable.
     RunGuarded([this] {
-        LoadLanguagePack(LanguageLines_,
-                         ReadSetting(*SettingsKey, InterfaceSection, QStringLiteral("Language Pack")));
+        LoadLanguagePack(LanguageLines_, ReadSetting(*SettingsKey, InterfaceSection,
+                                                     QStringLiteral("Language Pack")));
         LanguageLine(LanguageLines_, LastLineRead);
     });
     setWindowTitle(ReadSetting(*SettingsKey, InterfaceSection, QStringLiteral("Caption")));

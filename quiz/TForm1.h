@@ -62,9 +62,9 @@ public:
     QuizRandom& random() { return Random; }
 
     // What the settings dialog brings up to date after storing its values.
-    void LabelOperationMenu(); // Button1 to Button4 and BitBtn1
-    void LabelLevelMenu();     // Button5 to Button7
-    void LabelPopupMenu();     // Settings1 and About1
+    void LabelOperationMenu();  // Button1 to Button4 and BitBtn1
+    void LabelLevelMenu();      // Button5 to Button7
+    void LabelPopupMenu();      // Settings1 and About1
     void SetLevelDescription(); // Label4 and Label5's text and width
     void SetLevelDescriptionColours(const QColor& text, const QColor& shadow);
     bool OperationMenuAtRest() const;

@@ -185,7 +185,10 @@ void StartupTest::hintTimingHoldsForTheFirstWindow() {
 
 void StartupTest::mainWindowOpensWithStoredCaption() {
     TestEnvironment env;
-    Touch(env.programDirectory() + "/english.lng");
+    QFile pack(env.programDirectory() + "/english.lng");
+    QVERIFY(pack.open(QIODevice::WriteOnly));
+    pack.write(QByteArray("phrase\n").repeated(65));
+    pack.close();
     QVERIFY(PrepareSettingsStore(env.programDirectory()));
     Store("Interface/Caption", "Anna's sums");
     TForm1 window;
