@@ -1,0 +1,208 @@
+#include "ErrorBox.h"
+#include "Fonts.h"
+#include "HintTiming.h"
+#include "LanguagePack.h"
+#include "SettingsStore.h"
+#include "SettingsTable.h"
+#include "TForm1.h"
+#include "TestEnvironment.h"
+#include "TextLabel.h"
+
+#include <QFontInfo>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QtTest>
+
+// Every shipped pack, shown in the real windows with the program's fonts and
+// style: each text must fit the room the layout gives it. A window contributes
+// a list of rooms (see MainWindowRooms); CheckRooms reports every overflow.
+
+namespace {
+
+const char* const ShippedPacks[] = {"english.lng",  "deutsch.lng",    "francais.lng", "espanol.lng",
+                                    "italiano.lng", "nederlands.lng", "turkce.lng"};
+
+QString PackPath(const QString& name) {
+    return QStringLiteral(SUMQUILL_DATA_DIR "/") + name;
+}
+
+// A text, the rectangle it takes on screen and the rectangle it has there, both
+// in the window's coordinates.
+struct Room {
+    QString what;
+    QString text;
+    QRect needed;
+    QRect available;
+};
+using Rooms = QList<Room>;
+
+// What a button needs for its caption and picture: the contents padded the way
+// the style pads them in its size hint, without the minimum width that the
+// Fusion style adds for looks (80 px, more than the 70 px of Back and Next).
+int ButtonNeeds(const QPushButton& button) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    if (button.autoDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    option.icon = button.icon();
+    option.iconSize = button.iconSize();
+    // The caption stays out of the option: its presence is what asks for the minimum.
+    int width = button.fontMetrics().size(Qt::TextShowMnemonic, button.text()).width();
+    if (!button.icon().isNull())
+        width += button.iconSize().width() + 4; // Qt's gap between picture and text
+    return button.style()
+        ->sizeFromContents(QStyle::CT_PushButton, &option, QSize(width, button.height()), &button)
+        .width();
+}
+
+// A button's caption is centred: it needs ButtonNeeds around the middle.
+Room ButtonRoom(const QString& what, const QPushButton& button) {
+    const QRect box = button.geometry();
+    const int needs = ButtonNeeds(button);
+    return {what, button.text(),
+            QRect(box.x() + (box.width() - needs) / 2, box.y(), needs, box.height()), box};
+}
+
+QString Describe(const QRect& r) {
+    return QStringLiteral("x %1..%2, y %3..%4 (%5 x %6)")
+        .arg(r.left())
+        .arg(r.right())
+        .arg(r.top())
+        .arg(r.bottom())
+        .arg(r.width())
+        .arg(r.height());
+}
+
+void CheckRooms(const Rooms& rooms) {
+    QStringList overflows;
+    for (const Room& room : rooms)
+        if (!room.available.contains(room.needed))
+            overflows << QStringLiteral("%1 \"%2\" takes %3, has %4")
+                             .arg(room.what, room.text, Describe(room.needed),
+                                  Describe(room.available));
+    QVERIFY2(overflows.isEmpty(), qPrintable(overflows.join(u'\n')));
+}
+
+// A settings file holding every default, the given pack, and menus that appear
+// at once without sound.
+void SeedSettings(const TestEnvironment& env, const QString& pack) {
+    const auto store = OpenSettingsStore();
+    for (const SettingDefinition& setting : SeededSettings) {
+        QString value = QString::fromLatin1(setting.defaultValue);
+        if (setting.kind == DefaultKind::FileBesideProgram)
+            value = FileBesideProgram(env.programDirectory(), value);
+        WriteSetting(*store, setting.section, setting.name, value);
+    }
+    WriteSetting(*store, InterfaceSection, QStringLiteral("Language Pack"), pack);
+    WriteSetting(*store, InterfaceSection, QStringLiteral("Animated Buttons"),
+                 QStringLiteral("No"));
+    WriteSetting(*store, InterfaceSection, QStringLiteral("Play Sounds"), QStringLiteral("No"));
+}
+
+QPushButton* AnswerButton(const TForm1& window, bool right) {
+    for (int n = 8; n <= 11; ++n)
+        if ((window.button(n)->text() == window.question().CorrectAnswer) == right)
+            return window.button(n);
+    return nullptr;
+}
+
+// The feedback label is centred on the window, but Back and Next are drawn over
+// its ends: what shows of it and its shadow must lie between the two buttons.
+Room FeedbackRoom(const TForm1& window) {
+    const TextLabel& text = *window.label(2);
+    const TextLabel& shadow = *window.label(3);
+    const QRect back = window.button(13)->geometry();
+    const QRect next = window.button(12)->geometry();
+    const QRect band(QPoint(back.right() + 1, text.y()),
+                     QPoint(next.left() - 1, text.geometry().bottom()));
+    const QRect shown = text.geometry().united(shadow.geometry());
+    return {"feedback label", text.text(),
+            QRect(QPoint(shown.left(), band.top()), QPoint(shown.right(), band.bottom())), band};
+}
+
+// The level description wraps at its width and grows downwards: no word may be
+// wider than the label, and the label with its shadow must end inside the window.
+Room LevelDescriptionRoom(const TForm1& window) {
+    const TextLabel& text = *window.label(4);
+    const TextLabel& shadow = *window.label(5);
+    const QRect wrapped = text.fontMetrics().boundingRect(QRect(0, 0, text.width(), 0),
+                                                          Qt::TextWordWrap, text.text());
+    const QRect needed(text.pos(),
+                       QPoint(text.x() + wrapped.width() - 1, shadow.geometry().bottom()));
+    const QRect available(text.pos(), QPoint(text.geometry().right(), window.height() - 1));
+    return {"level description", text.text(), needed, available};
+}
+
+// The main window's screens in turn, as a learner reaches them.
+Rooms MainWindowRooms(TForm1& window) {
+    Rooms rooms;
+    for (int n = 1; n <= TForm1::OperationCount; ++n)
+        rooms << ButtonRoom(QStringLiteral("Button%1").arg(n), *window.button(n));
+    rooms << ButtonRoom("BitBtn1", *window.bitBtn1());
+
+    QTest::mouseClick(window.button(1), Qt::LeftButton);
+    for (int n = 5; n <= 7; ++n)
+        rooms << ButtonRoom(QStringLiteral("Button%1").arg(n), *window.button(n));
+    rooms << LevelDescriptionRoom(window);
+
+    QTest::mouseClick(window.button(5), Qt::LeftButton);
+    rooms << ButtonRoom("Button12", *window.button(12))
+          << ButtonRoom("Button13", *window.button(13));
+    QTest::mouseClick(AnswerButton(window, false), Qt::LeftButton);
+    rooms << FeedbackRoom(window);
+    QTest::mouseClick(AnswerButton(window, true), Qt::LeftButton);
+    rooms << FeedbackRoom(window);
+    return rooms;
+}
+
+} // namespace
+
+class TestPackRoom : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        SetHintTiming(1, 10000); // the program's style
+        InstallFontSubstitutions();
+        // The rooms were drawn for these faces; the set-up installs them.
+        QCOMPARE(QFontInfo(PixelFont("MS Sans Serif", 11)).family(),
+                 QStringLiteral("Liberation Sans"));
+        QCOMPARE(QFontInfo(PixelFont("Tahoma", 11)).family(), QStringLiteral("Liberation Sans"));
+        QCOMPARE(QFontInfo(PixelFont("Verdana", 11)).family(), QStringLiteral("DejaVu Sans"));
+    }
+    void init() {
+        errors.clear();
+        SetErrorBoxRecorderForTesting([this](const QString& text) { errors << text; });
+    }
+    void cleanup() { SetErrorBoxRecorderForTesting(nullptr); }
+
+    void mainWindow_data() { PacksData(); }
+    void mainWindow() {
+        QFETCH(QString, pack);
+        TestEnvironment env;
+        SeedSettings(env, pack);
+        TForm1 window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Measured with the pack's own words, not the built-in ones a bad pack falls back on.
+        LanguageLines lines;
+        LoadLanguagePack(lines, pack);
+        QCOMPARE(window.languageLines(), lines);
+
+        CheckRooms(MainWindowRooms(window));
+        QCOMPARE(errors, QStringList());
+    }
+
+private:
+    static void PacksData() {
+        QTest::addColumn<QString>("pack");
+        for (const char* name : ShippedPacks)
+            QTest::newRow(name) << PackPath(QString::fromLatin1(name));
+    }
+
+    QStringList errors;
+};
+
+QTEST_MAIN(TestPackRoom)
+#include "test_pack_room.moc"
