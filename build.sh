@@ -2,13 +2,14 @@
 # Sets up a Debian 12 machine, builds Sumquill, then starts it or runs its tests.
 #   ./build.sh run    install what is missing, build, start the program
 #   ./build.sh test   install what is missing, build, run every test
+#   ./build.sh package  install what is missing, build the Debian package
 set -euo pipefail
 cd "$(dirname "$0")"
 
 mode=${1:-}
 case "$mode" in
-    run | test) ;;
-    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+    run | test | package) ;;
+    *) echo "usage: $0 run|test|package" >&2; exit 2 ;;
 esac
 
 packages=(
@@ -16,6 +17,9 @@ packages=(
     qt6-base-dev qt6-multimedia-dev libsndfile1-dev
     # a real X server and audio server for the tests that need them
     xvfb xauth xdotool pulseaudio pulseaudio-utils
+    # the SVG icon, the desktop files' validators, the Debian package and its
+    # checks (dpkg-shlibdeps needs file), and xprop for the installed program's window
+    qt6-svg-dev desktop-file-utils appstream dpkg-dev file lintian x11-utils
     # free faces of the widths the layout was drawn for (Liberation Sans, DejaVu Sans)
     fonts-liberation2 fonts-dejavu-core
 )
@@ -32,6 +36,21 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo[@]}" apt-get update -q
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
         "${missing[@]}"
+fi
+
+if [ "$mode" = package ]; then
+    # A release build of its own, with Debian's hardening flags, packed by CPack.
+    cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+    ldflags=$(dpkg-buildflags --get LDFLAGS)
+    cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
+    cmake --build build-package
+    rm -f build-package/sumquill_*.deb
+    cpack -G DEB --config build-package/CPackConfig.cmake -B build-package
+    debs=(build-package/sumquill_*.deb)
+    lintian --fail-on error "${debs[@]}"
+    echo "Built ${debs[*]}; install it with: apt install ./${debs[0]}"
+    exit 0
 fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -1,7 +1,9 @@
+#include "CommandLine.h"
 #include "ErrorBox.h"
 #include "Files.h"
 #include "Fonts.h"
 #include "HintTiming.h"
+#include "Icons.h"
 #include "SettingsStore.h"
 #include "Startup.h"
 #include "TForm1.h"
@@ -9,9 +11,15 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    DescribeApplication();
+    // Answered before QApplication, which cannot start without a display.
+    if (const std::optional<int> exitCode = AnswerCommandLine(argc, argv))
+        return *exitCode;
+
     // Hints show after 1 ms and stay 10 s, from the very first window on.
     SetHintTiming(1, 10000);
     QApplication app(argc, argv);
+    QGuiApplication::setWindowIcon(AppIcon());
     InstallHintDisplayTime();
 
     // Start-up keeps its own handle on the store until the program ends.

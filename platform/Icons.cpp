@@ -129,14 +129,3 @@ QIcon OkIcon() {
 QIcon CancelIcon() {
     return Painted(DrawCross);
 }
-
-QIcon AppIcon() {
-    return Painted([](QPainter& p) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x1E, 0x2A, 0x78));
-        p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
-        p.setPen(Stroke(QColor(0x7C, 0xE0, 0x5A), 1.8));
-        p.drawLine(QPointF(4, 8), QPointF(12, 8));
-        p.drawLine(QPointF(8, 4), QPointF(8, 12));
-    });
-}
