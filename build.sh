@@ -20,6 +20,8 @@ packages=(
     # the SVG icon, the desktop files' validators, the Debian package and its
     # checks (dpkg-shlibdeps needs file), and xprop for the installed program's window
     qt6-svg-dev desktop-file-utils appstream dpkg-dev file lintian x11-utils
+    # screen grabs (import) for the end-to-end tests
+    imagemagick
     # free faces of the widths the layout was drawn for (Liberation Sans, DejaVu Sans)
     fonts-liberation2 fonts-dejavu-core
 )
