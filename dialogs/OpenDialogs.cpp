@@ -1,5 +1,13 @@
 #include "Dialogs.h"
 
-void OpenSettingsDialog(TForm1&) {}
+#include "TForm4.h"
+#include "TForm6.h"
 
-void OpenAboutDialog(TForm1&) {}
+// Both dialogs delete themselves once exec() returns, however they were closed.
+void OpenSettingsDialog(TForm1& mainWindow) {
+    (new TForm4(mainWindow))->exec();
+}
+
+void OpenAboutDialog(TForm1& mainWindow) {
+    (new TForm6(mainWindow))->exec();
+}

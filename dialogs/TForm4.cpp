@@ -1,0 +1,652 @@
+#include "TForm4.h"
+
+#include "Colours.h"
+#include "ErrorBox.h"
+#include "Files.h"
+#include "Fonts.h"
+#include "Icons.h"
+#include "LanguagePack.h"
+#include "Pickers.h"
+#include "SettingsStore.h"
+#include "SettingsTable.h"
+#include "SoundPlayer.h"
+#include "TForm1.h"
+#include "TextLabel.h"
+#include "WindowPlacement.h"
+
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QToolButton>
+#include <string_view>
+
+namespace {
+
+// ---- Settings, from the one table ----------------------------------------------
+
+consteval const SettingDefinition* InterfaceSetting(std::string_view name) {
+    for (const SettingDefinition& setting : SeededSettings)
+        if (std::string_view(setting.section) == InterfaceSection && name == setting.name)
+            return &setting;
+    throw "no such setting"; // stops the build: every name below is in the table
+}
+
+QString NameOf(const SettingDefinition* setting) {
+    return QString::fromLatin1(setting->name);
+}
+
+QString DefaultOf(const SettingDefinition* setting) {
+    return DefaultText(*setting, ExecutableDirectory());
+}
+
+// Restore defaults puts this caption, not the one seeded at the first start.
+const QString RestoredCaption = QStringLiteral("Sumquill 1.00");
+
+// ---- Layout, in client pixels -------------------------------------------------
+
+constexpr QSize ClientSize{313, 328};
+const QString DialogFont = QStringLiteral("MS Sans Serif");
+constexpr int FontHeight = 11;
+// OK and Cancel narrow their face in these steps (per cent of its width) until
+// both words fit: the letters keep their height, so they read as easily.
+constexpr std::array<int, 5> OkCancelStretches{100, 95, 90, 85, 80};
+constexpr ColourValue ButtonFace = SystemColour(15);
+constexpr ColourValue ReadOnlyBackground = 0x00C0C0C0; // silver
+
+struct RowLabel {
+    int number; // LabelN
+    int top;
+    int line;
+};
+constexpr int RowLabelLeft = 8;
+constexpr std::array<RowLabel, 5> RowLabels{{
+    {4, 8, 32},   // caption
+    {1, 32, 33},  // animated menus
+    {3, 64, 37},  // language pack
+    {11, 89, 39}, // sounds on or off
+    {12, 256, 43} // colours
+}};
+
+constexpr QRect Edit1Rect{120, 6, 185, 21};
+
+// Panel1 and Panel2, each holding a yes and a no radio button.
+struct Switch {
+    const SettingDefinition* setting;
+    QRect panel;
+};
+constexpr std::array<Switch, 2> Switches{{
+    {InterfaceSetting("Animated Buttons"), {120, 32, 185, 17}},
+    {InterfaceSetting("Play Sounds"), {120, 88, 185, 17}},
+}};
+constexpr QRect YesRect{0, 0, 49, 17};
+constexpr QRect NoRect{48, 0, 49, 17};
+constexpr int SoundSwitch = 1;
+
+// Row 0 is the language pack (Edit3, Button2), rows 1 to 6 the sounds (Edit4 to
+// Edit9, Button3 to Button8, SpeedButton1 to SpeedButton6, Label5 to Label10).
+struct PathRow {
+    const SettingDefinition* setting;
+    int top;      // of the path box, its browse button and play button
+    int labelTop; // of a sound row's label
+};
+constexpr std::array<PathRow, TForm4::PathCount> PathRows{{
+    {InterfaceSetting("Language Pack"), 61, 0},
+    {InterfaceSetting("Sound1"), 108, 112},
+    {InterfaceSetting("Sound2"), 131, 136},
+    {InterfaceSetting("Sound3"), 154, 160},
+    {InterfaceSetting("Sound4"), 177, 184},
+    {InterfaceSetting("Sound5"), 200, 208},
+    {InterfaceSetting("Sound6"), 223, 230},
+}};
+constexpr int FirstSoundLabel = 5;
+constexpr int PathEditLeft = 120;
+constexpr QSize PathEditSize{121, 21};
+constexpr int BrowseLeft = 244;
+constexpr QSize BrowseSize{60, 20};
+constexpr int PlayLeft = 96;
+constexpr QSize PlaySize{20, 20};
+constexpr QSize PlayIconSize{16, 16};
+
+// Panel3 to Panel8: a foreground and a background square for the text, a right
+// answer and a wrong answer. The background square sits behind, 7 px down right.
+struct ColourSquareSpec {
+    const SettingDefinition* setting;
+    QPoint position;
+    int hintLine;
+};
+constexpr std::array<ColourSquareSpec, TForm4::ColourCount> ColourSquares{{
+    {InterfaceSetting("Text Foreground Color"), {121, 249}, 44},
+    {InterfaceSetting("Text Background Color"), {128, 256}, 44},
+    {InterfaceSetting("Correct Foreground Color"), {185, 249}, 45},
+    {InterfaceSetting("Correct Background Color"), {192, 256}, 45},
+    {InterfaceSetting("Wrong Foreground Color"), {249, 249}, 46},
+    {InterfaceSetting("Wrong Background Color"), {256, 256}, 46},
+}};
+constexpr QSize SquareSize{17, 17};
+constexpr int TextPair = 0;
+
+// Label13 shows the sample words in a pair's foreground colour over Label14,
+// its shadow in the pair's background colour.
+constexpr QPoint PreviewPosition{121, 273};
+constexpr QPoint PreviewShadowPosition{122, 275};
+constexpr int PreviewShadowOffset = 2;
+
+constexpr QRect Button9Rect{45, 294, 100, 25};
+constexpr QRect BitBtn1Rect{150, 294, 75, 25};
+constexpr QRect BitBtn2Rect{230, 294, 75, 25};
+constexpr QSize OkCancelIconSize{18, 18};
+
+// ---- Words, by pack line ------------------------------------------------------
+
+constexpr int OkLine = 0;
+constexpr int CancelLine = 1;
+constexpr int YesLine = 2;
+constexpr int NoLine = 3;
+constexpr int TitleLine = 10;
+constexpr int BrowseLine = 34;
+constexpr int PackFilterLine = 38;
+constexpr int PlayLine = 40;
+constexpr int SoundLine = 41;
+constexpr int SoundFilterLine = 42;
+constexpr int SampleLine = 47;
+constexpr int RestoreLine = 48;
+constexpr int LastLineRead = RestoreLine;
+// A browsed or restored file's play hint uses this word whatever the pack.
+const QString PlayWord = QStringLiteral("Play ");
+
+QString FileNamePart(const QString& path) {
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+// The folder part with its trailing separator, empty for a bare name.
+QString FolderPart(const QString& path) {
+    return path.left(path.lastIndexOf(u'/') + 1);
+}
+
+ColourValue ColourValueOf(const QColor& colour) {
+    return ColourValue(colour.red()) | ColourValue(colour.green()) << 8 |
+           ColourValue(colour.blue()) << 16;
+}
+
+void SetBackground(QWidget& widget, QPalette::ColorRole role, ColourValue colour) {
+    QPalette p = widget.palette();
+    p.setColor(role, ToQColor(colour));
+    widget.setPalette(p);
+}
+
+} // namespace
+
+// ---- Colour square ------------------------------------------------------------
+
+ColourSquare::ColourSquare(QWidget* parent) : QFrame(parent) {
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ColourSquare::setColour(ColourValue colour) {
+    colour_ = colour;
+    update();
+}
+
+void ColourSquare::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(this);
+        painter.fillRect(contentsRect(), ToQColor(colour_, palette()));
+    }
+    QFrame::paintEvent(event);
+}
+
+void ColourSquare::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void ColourSquare::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    event->accept();
+}
+
+// ---- Word room ----------------------------------------------------------------
+
+int CaptionRoom(const QPushButton& button) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    if (button.autoDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    option.icon = button.icon();
+    option.iconSize = button.iconSize();
+    // The style's padding round empty contents; without a caption in the option
+    // no style adds the minimum width it gives captioned buttons for looks.
+    const QSize padding = button.style()->sizeFromContents(QStyle::CT_PushButton, &option,
+                                                           QSize(0, button.height()), &button);
+    int room = button.width() - padding.width();
+    if (!button.icon().isNull())
+        room -= button.iconSize().width() + 4; // Qt's gap between picture and words
+    return room;
+}
+
+int CaptionWidth(const QPushButton& button) {
+    return button.fontMetrics().size(Qt::TextShowMnemonic, button.text()).width();
+}
+
+// ---- Construction -------------------------------------------------------------
+
+TForm4::TForm4(TForm1& mainWindow) : QDialog(&mainWindow), MainWindow(mainWindow) {
+    createWindow();
+    createLabels();
+    createSwitches();
+    createPathRows();
+    createColourSquares();
+    createButtons();
+    setTabOrder();
+    wire();
+    RunGuarded([this] { FormCreate(); });
+    CentreOnScreen(*this);
+}
+
+void TForm4::createWindow() {
+    // Every way of closing the dialog destroys it, so each opening starts afresh.
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(ClientSize);
+    SetBackground(*this, QPalette::Window, ButtonFace);
+    setAutoFillBackground(true);
+    setFont(PixelFont(DialogFont, FontHeight));
+}
+
+void TForm4::createLabels() {
+    const auto make = [this](int number, QPoint position) {
+        auto* label = new TextLabel(this);
+        label->move(position);
+        Labels[number] = label;
+        return label;
+    };
+    for (const RowLabel& row : RowLabels)
+        make(row.number, {RowLabelLeft, row.top});
+    for (int i = 1; i < PathCount; ++i)
+        make(FirstSoundLabel + i - 1, {RowLabelLeft, PathRows[i].labelTop});
+    // The shadow first, so that the sample is painted over it.
+    const QFont bold = PixelFont(DialogFont, FontHeight, true);
+    make(14, PreviewShadowPosition)->setFont(bold);
+    make(13, PreviewPosition)->setFont(bold);
+}
+
+void TForm4::createSwitches() {
+    Edit1 = new QLineEdit(this);
+    Edit1->setGeometry(Edit1Rect);
+    for (int pair = 0; pair < int(Switches.size()); ++pair) {
+        auto* panel = new QWidget(this);
+        panel->setGeometry(Switches[pair].panel);
+        SwitchPanels[pair] = panel;
+        // Radio buttons on one panel exclude each other.
+        RadioButtons[2 * pair] = new QRadioButton(panel);
+        RadioButtons[2 * pair]->setGeometry(YesRect);
+        RadioButtons[2 * pair + 1] = new QRadioButton(panel);
+        RadioButtons[2 * pair + 1]->setGeometry(NoRect);
+        for (int i : {2 * pair, 2 * pair + 1})
+            RadioButtons[i]->setFocusPolicy(Qt::ClickFocus); // until selected
+    }
+}
+
+void TForm4::createPathRows() {
+    for (int row = 0; row < PathCount; ++row) {
+        const int top = PathRows[row].top;
+        auto* edit = new QLineEdit(this);
+        edit->setGeometry(QRect(QPoint(PathEditLeft, top), PathEditSize));
+        edit->setReadOnly(true);
+        SetBackground(*edit, QPalette::Base, ReadOnlyBackground);
+        PathEdits[row] = edit;
+        BrowseButtons[row] = new QPushButton(this);
+        BrowseButtons[row]->setGeometry(QRect(QPoint(BrowseLeft, top), BrowseSize));
+        if (row == 0)
+            continue;
+        auto* play = new QToolButton(this);
+        play->setGeometry(QRect(QPoint(PlayLeft, top), PlaySize));
+        play->setAutoRaise(true);
+        play->setIcon(PlayIcon());
+        play->setIconSize(PlayIconSize);
+        play->setFocusPolicy(Qt::NoFocus);
+        PlayButtons[row - 1] = play;
+    }
+}
+
+void TForm4::createColourSquares() {
+    for (int i = 0; i < ColourCount; ++i) {
+        auto* square = new ColourSquare(this);
+        square->setGeometry(QRect(ColourSquares[i].position, SquareSize));
+        // Until the stored colour is applied a square shows the default.
+        square->setColour(
+            ParseColourText(QString::fromLatin1(ColourSquares[i].setting->defaultValue)));
+        Squares[i] = square;
+    }
+    // Each pair's background square lies behind its foreground square.
+    for (int i = 0; i < ColourCount; i += 2)
+        Squares[i]->raise();
+    label(14)->raise();
+    label(13)->raise();
+}
+
+void TForm4::createButtons() {
+    Button9 = new QPushButton(this);
+    Button9->setGeometry(Button9Rect);
+    BitBtn1 = new QPushButton(OkIcon(), QString(), this);
+    BitBtn1->setGeometry(BitBtn1Rect);
+    BitBtn1->setDefault(true);
+    BitBtn2 = new QPushButton(CancelIcon(), QString(), this);
+    BitBtn2->setGeometry(BitBtn2Rect);
+    for (QPushButton* button : {BitBtn1, BitBtn2})
+        button->setIconSize(OkCancelIconSize);
+}
+
+void TForm4::setTabOrder() {
+    QList<QWidget*> order{Edit1,          RadioButtons[0],  RadioButtons[1],
+                          PathEdits[0],   BrowseButtons[0], RadioButtons[2],
+                          RadioButtons[3]};
+    for (int row = 1; row < PathCount; ++row)
+        order << PathEdits[row] << BrowseButtons[row];
+    order << Button9 << BitBtn1 << BitBtn2;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TForm4::wire() {
+    const auto guarded = [this](auto handler) {
+        return [this, handler] { RunGuarded([this, handler] { handler(); }); };
+    };
+    // The caption box's and the path boxes' hints are their full texts.
+    for (QLineEdit* edit : PathEdits)
+        connect(edit, &QLineEdit::textChanged, edit, &QWidget::setToolTip);
+    connect(Edit1, &QLineEdit::textChanged, Edit1, &QWidget::setToolTip);
+    for (int i = 0; i < SoundCount; ++i)
+        connect(PlayButtons[i], &QToolButton::clicked, this,
+                guarded([this, i] { SpeedButtonClick(i + 1); }));
+    for (int row = 0; row < PathCount; ++row)
+        connect(BrowseButtons[row], &QPushButton::clicked, this,
+                guarded([this, row] { BrowseClick(row + 2); }));
+    for (int i = 0; i < ColourCount; ++i)
+        connect(Squares[i], &ColourSquare::clicked, this,
+                guarded([this, i] { PanelClick(i + 3); }));
+    for (int i = 0; i < RadioButtonCount; ++i) {
+        // A choice the user makes counts even when the stored value was unreadable.
+        const QString setting = NameOf(Switches[i / 2].setting);
+        connect(RadioButtons[i], &QRadioButton::clicked, this,
+                [this, setting] { Unread.remove(setting); });
+    }
+    // As on a radio panel, Tab reaches only the selected button of each pair;
+    // the arrow keys still move between the two.
+    for (QRadioButton* radio : RadioButtons)
+        connect(radio, &QRadioButton::toggled, radio, [radio](bool checked) {
+            radio->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+        });
+    for (QRadioButton* sounds : {RadioButtons[2], RadioButtons[3]})
+        connect(sounds, &QRadioButton::toggled, this, guarded([this] { SoundSwitchClick(); }));
+    connect(Button9, &QPushButton::clicked, this, guarded([this] { Button9Click(); }));
+    // OK closes the dialog once its handler has ended, also after an error.
+    connect(BitBtn1, &QPushButton::clicked, this, [this] {
+        RunGuarded([this] { BitBtn1Click(); });
+        accept();
+    });
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+// ---- Accessors ----------------------------------------------------------------
+
+QLineEdit* TForm4::edit(int n) const {
+    if (n == 1)
+        return Edit1;
+    return n >= 3 && n < 3 + PathCount ? PathEdits[n - 3] : nullptr;
+}
+
+QRadioButton* TForm4::radioButton(int n) const {
+    return n >= 1 && n <= RadioButtonCount ? RadioButtons[n - 1] : nullptr;
+}
+
+QPushButton* TForm4::button(int n) const {
+    if (n >= 2 && n < 2 + PathCount)
+        return BrowseButtons[n - 2];
+    return n == 9 ? Button9 : nullptr;
+}
+
+QToolButton* TForm4::speedButton(int n) const {
+    return n >= 1 && n <= SoundCount ? PlayButtons[n - 1] : nullptr;
+}
+
+ColourSquare* TForm4::panel(int n) const {
+    return n >= 3 && n < 3 + ColourCount ? Squares[n - 3] : nullptr;
+}
+
+TextLabel* TForm4::label(int n) const {
+    return n >= 0 && n < int(Labels.size()) ? Labels[n] : nullptr;
+}
+
+// ---- Filling ------------------------------------------------------------------
+
+void TForm4::FormCreate() {
+    labelControls();
+    Edit1->setText(MainWindow.windowTitle());
+    for (int pair = 0; pair < int(Switches.size()); ++pair)
+        readSwitch(pair);
+    readPaths();
+    readColours();
+    // The sample shows the text pair's colours at its design place.
+    label(13)->setTextColour(ToQColor(Squares[TextPair]->colour()));
+    label(14)->setTextColour(ToQColor(Squares[TextPair + 1]->colour()));
+}
+
+void TForm4::labelControls() {
+    const LanguageLines& lines = MainWindow.languageLines();
+    // A short pack is reported once; its missing words come from the built-in
+    // English ones, so that every control is filled and OK stores nothing unread.
+    if (lines.size() <= LastLineRead)
+        RunGuarded([&lines] { LanguageLine(lines, lines.size()); });
+    const auto line = [this](int n) { return MainWindow.line(n); };
+    setWindowTitle(line(TitleLine));
+    for (const RowLabel& row : RowLabels)
+        label(row.number)->setCaption(line(row.line) + u':');
+    for (int pair = 0; pair < int(Switches.size()); ++pair) {
+        RadioButtons[2 * pair]->setText(line(YesLine));
+        RadioButtons[2 * pair + 1]->setText(line(NoLine));
+    }
+    for (QPushButton* browse : BrowseButtons)
+        browse->setText(line(BrowseLine));
+    for (int i = 0; i < SoundCount; ++i)
+        label(FirstSoundLabel + i)->setCaption(line(SoundLine) + QStringLiteral(" %1:").arg(i + 1));
+    for (int i = 0; i < ColourCount; ++i)
+        Squares[i]->setToolTip(line(ColourSquares[i].hintLine));
+    label(13)->setCaption(line(SampleLine));
+    label(14)->setCaption(label(13)->caption());
+    Button9->setText(line(RestoreLine));
+    BitBtn1->setText(line(OkLine));
+    BitBtn2->setText(line(CancelLine));
+    fitOkCancelWords();
+}
+
+// OK and Cancel keep their size; a pack's words too wide for them are set in a
+// narrower cut of the same face, the same for both buttons.
+void TForm4::fitOkCancelWords() {
+    for (int stretch : OkCancelStretches) {
+        QFont font = PixelFont(DialogFont, FontHeight);
+        font.setStretch(stretch);
+        BitBtn1->setFont(font);
+        BitBtn2->setFont(font);
+        if (CaptionWidth(*BitBtn1) <= CaptionRoom(*BitBtn1) &&
+            CaptionWidth(*BitBtn2) <= CaptionRoom(*BitBtn2))
+            return;
+    }
+}
+
+void TForm4::readSwitch(int pair) {
+    const QString name = NameOf(Switches[pair].setting);
+    QString stored;
+    bool read = false;
+    RunGuarded([&] {
+        stored = ReadSetting(MainWindow.settingsKey(), InterfaceSection, name);
+        read = true;
+    });
+    if (!read)
+        Unread.insert(name);
+    // Only the exact word "No" switches off; anything else shows the yes button.
+    selectSwitch(pair, stored != u"No");
+}
+
+void TForm4::readPaths() {
+    const QString playPrefix = MainWindow.line(PlayLine) + u' ';
+    for (int row = 0; row < PathCount; ++row) {
+        const QString name = NameOf(PathRows[row].setting);
+        bool read = false;
+        RunGuarded([&] {
+            // Shown and kept exactly as stored: file names here tell letter case apart.
+            setPath(row, ReadSetting(MainWindow.settingsKey(), InterfaceSection, name), playPrefix);
+            read = true;
+        });
+        if (!read)
+            Unread.insert(name);
+    }
+}
+
+void TForm4::readColours() {
+    for (int i = 0; i < ColourCount; ++i) {
+        const QString name = NameOf(ColourSquares[i].setting);
+        bool read = false;
+        RunGuarded([&] {
+            const QString text = ReadSetting(MainWindow.settingsKey(), InterfaceSection, name);
+            read = true;
+            // A text that is no colour is reported; the square keeps its
+            // default, which OK then stores in place of the bad text.
+            Squares[i]->setColour(ParseColourText(text));
+        });
+        if (!read)
+            Unread.insert(name);
+    }
+}
+
+// ---- Helpers ------------------------------------------------------------------
+
+void TForm4::selectSwitch(int pair, bool yes) {
+    RadioButtons[2 * pair + (yes ? 0 : 1)]->setChecked(true);
+}
+
+QString TForm4::switchText(int pair) const {
+    return RadioButtons[2 * pair]->isChecked() ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+void TForm4::setPath(int row, const QString& path, const QString& playPrefix) {
+    PathEdits[row]->setText(path);
+    if (row > 0)
+        PlayButtons[row - 1]->setToolTip(playPrefix + FileNamePart(path));
+}
+
+void TForm4::showPreview(int pair) {
+    TextLabel* sample = label(13);
+    TextLabel* shadow = label(14);
+    sample->move(Squares[2 * pair]->x(), sample->y());
+    shadow->move(sample->x() + PreviewShadowOffset, shadow->y());
+    sample->setTextColour(ToQColor(Squares[2 * pair]->colour()));
+    shadow->setTextColour(ToQColor(Squares[2 * pair + 1]->colour()));
+}
+
+// ---- Handlers -----------------------------------------------------------------
+
+void TForm4::SpeedButtonClick(int n) {
+    // The preview plays whatever "Play Sounds" holds.
+    PlaySoundFile(PathEdits[n]->text()); // row 0 is the language pack
+}
+
+void TForm4::BrowseClick(int n) {
+    const int row = n - 2;
+    const QString current = PathEdits[row]->text();
+    const QString filter = row == 0 ? MainWindow.line(PackFilterLine) + QStringLiteral(" (*.lng)")
+                                    : MainWindow.line(SoundFilterLine) + QStringLiteral(" (*.wav)");
+    const std::optional<QString> chosen =
+        ChooseFileToOpen(this, {current, FolderPart(current), filter});
+    if (!chosen)
+        return;
+    setPath(row, *chosen, PlayWord);
+    Unread.remove(NameOf(PathRows[row].setting));
+}
+
+void TForm4::SoundSwitchClick() {
+    const bool on = RadioButtons[2 * SoundSwitch]->isChecked();
+    for (int row = 1; row < PathCount; ++row) {
+        PathEdits[row]->setEnabled(on);
+        BrowseButtons[row]->setEnabled(on);
+        PlayButtons[row - 1]->setEnabled(on);
+    }
+}
+
+void TForm4::PanelClick(int n) {
+    const int i = n - 3;
+    const std::optional<QColor> chosen = ChooseColour(this, ToQColor(Squares[i]->colour()));
+    if (!chosen)
+        return;
+    Squares[i]->setColour(ColourValueOf(*chosen));
+    showPreview(i / 2);
+    Unread.remove(NameOf(ColourSquares[i].setting));
+}
+
+void TForm4::Button9Click() {
+    Edit1->setText(RestoredCaption);
+    for (int pair = 0; pair < int(Switches.size()); ++pair)
+        selectSwitch(pair, DefaultOf(Switches[pair].setting) != u"No");
+    update();
+    for (int row = 0; row < PathCount; ++row)
+        setPath(row, DefaultOf(PathRows[row].setting), PlayWord);
+    for (int i = 0; i < ColourCount; ++i)
+        Squares[i]->setColour(ParseColourText(DefaultOf(ColourSquares[i].setting)));
+    showPreview(TextPair);
+    Unread.clear();
+}
+
+void TForm4::BitBtn1Click() {
+    storeEverything();
+    MainWindow.SetLevelDescriptionColours(ToQColor(Squares[TextPair]->colour()),
+                                          ToQColor(Squares[TextPair + 1]->colour()));
+    reloadLanguagePack();
+    relabelMainWindow();
+}
+
+void TForm4::storeEverything() {
+    // A blank caption, never an empty one, which would count as not set.
+    if (Edit1->text().isEmpty())
+        Edit1->setText(QStringLiteral(" "));
+    writeSetting("Caption", Edit1->text());
+    MainWindow.setWindowTitle(Edit1->text());
+    for (int pair = 0; pair < int(Switches.size()); ++pair)
+        writeSetting(Switches[pair].setting->name, switchText(pair));
+    MainWindow.update();
+    for (int row = 0; row < PathCount; ++row)
+        writeSetting(PathRows[row].setting->name, PathEdits[row]->text());
+    for (int i = 0; i < ColourCount; ++i)
+        writeSetting(ColourSquares[i].setting->name, FormatColourText(Squares[i]->colour()));
+}
+
+void TForm4::writeSetting(const char* name, const QString& text) {
+    const QString key = QString::fromLatin1(name);
+    if (!Unread.contains(key))
+        WriteSetting(MainWindow.settingsKey(), InterfaceSection, key, text);
+}
+
+void TForm4::reloadLanguagePack() {
+    // Loaded aside first: a pack that cannot be read leaves the main window
+    // with the complete set of words it had, and the error says why.
+    LanguageLines fresh;
+    LoadLanguagePack(fresh, ReadSetting(MainWindow.settingsKey(), InterfaceSection,
+                                        NameOf(PathRows[0].setting)));
+    MainWindow.languageLines().swap(fresh);
+}
+
+void TForm4::relabelMainWindow() {
+    MainWindow.LabelPopupMenu();
+    if (MainWindow.OperationMenuAtRest()) {
+        MainWindow.LabelOperationMenu();
+        return;
+    }
+    MainWindow.LabelLevelMenu();
+    MainWindow.SetLevelDescription();
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "ColourText.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QSet>
+#include <array>
+
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+class QWidget;
+class TForm1;
+class TextLabel;
+
+// A colour square: shows its colour inside a raised edge and reports clicks.
+// It keeps the colour as stored, so a system colour goes back under its name.
+class ColourSquare : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit ColourSquare(QWidget* parent);
+
+    ColourValue colour() const { return colour_; }
+    void setColour(ColourValue colour);
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    ColourValue colour_ = 0;
+};
+
+// The settings dialog: the main window's caption, the two switches, the
+// language pack, the six sounds and the six colours. It keeps no copy of the
+// settings but its controls; OK stores them all and brings the main window up
+// to date. It is destroyed whenever it closes.
+class TForm4 : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int SoundCount = 6;
+    static constexpr int PathCount = 1 + SoundCount; // the language pack, then the sounds
+    static constexpr int ColourCount = 6;
+    static constexpr int RadioButtonCount = 4;
+
+    explicit TForm4(TForm1& mainWindow);
+
+    // Controls under their designer names.
+    QLineEdit* edit(int n) const;           // Edit1, Edit3 to Edit9
+    QRadioButton* radioButton(int n) const; // RadioButton1 to RadioButton4
+    QPushButton* button(int n) const;       // Button2 to Button9
+    QToolButton* speedButton(int n) const;  // SpeedButton1 to SpeedButton6
+    ColourSquare* panel(int n) const;       // Panel3 to Panel8
+    TextLabel* label(int n) const;          // Label1, Label3 to Label14
+    QPushButton* bitBtn1() const { return BitBtn1; }
+    QPushButton* bitBtn2() const { return BitBtn2; }
+
+    // Event handlers, public so that tests can call them. Families take the
+    // designer number of the control: BrowseClick(2) is Button2Click.
+    void FormCreate();
+    void SpeedButtonClick(int n); // SpeedButton1Click to SpeedButton6Click
+    void BrowseClick(int n);      // Button2Click (language pack) to Button8Click (Sound6)
+    void SoundSwitchClick();      // RadioButton3Click and RadioButton4Click
+    void PanelClick(int n);       // Panel3Click to Panel8Click
+    void Button9Click();          // restore defaults
+    void BitBtn1Click();          // OK
+
+private:
+    void createWindow();
+    void createLabels();
+    void createSwitches();
+    void createPathRows();
+    void createColourSquares();
+    void createButtons();
+    void setTabOrder();
+    void wire();
+
+    void labelControls();
+    void readSwitch(int pair);
+    void readPaths();
+    void readColours();
+    void fitOkCancelWords();
+
+    void selectSwitch(int pair, bool yes);
+    QString switchText(int pair) const;
+    void setPath(int row, const QString& path, const QString& playWord);
+    void showPreview(int pair);
+    void storeEverything();
+    void writeSetting(const char* name, const QString& text);
+    void reloadLanguagePack();
+    void relabelMainWindow();
+
+    TForm1& MainWindow;
+    // Settings whose stored value could not be read: their controls show no
+    // stored value, so OK leaves them alone until the user sets one.
+    QSet<QString> Unread;
+
+    std::array<TextLabel*, 15> Labels{}; // by designer number; Label2 does not exist
+    QLineEdit* Edit1 = nullptr;
+    std::array<QWidget*, 2> SwitchPanels{};                     // Panel1, Panel2
+    std::array<QRadioButton*, RadioButtonCount> RadioButtons{}; // yes, no of each panel
+    std::array<QLineEdit*, PathCount> PathEdits{};              // Edit3 to Edit9
+    std::array<QPushButton*, PathCount> BrowseButtons{};        // Button2 to Button8
+    std::array<QToolButton*, SoundCount> PlayButtons{};         // SpeedButton1 to SpeedButton6
+    std::array<ColourSquare*, ColourCount> Squares{};           // Panel3 to Panel8
+    QPushButton* Button9 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+};
+
+// The width a push button leaves for its words, as its style lays it out: the
+// contents less the picture and the gap after it, when there is a picture.
+int CaptionRoom(const QPushButton& button);
+// The width its words take in its font; the accelerator's "&" takes none.
+int CaptionWidth(const QPushButton& button);

@@ -1,0 +1,154 @@
+#include "TForm6.h"
+
+#include "Colours.h"
+#include "Desktop.h"
+#include "ErrorBox.h"
+#include "Files.h"
+#include "Fonts.h"
+#include "Icons.h"
+#include "LanguagePack.h"
+#include "Maker.h"
+#include "SettingsTable.h"
+#include "SoundPlayer.h"
+#include "TForm1.h"
+#include "TextLabel.h"
+#include "WindowPlacement.h"
+
+#include <QFrame>
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace {
+
+constexpr QSize ClientSize{232, 156};
+const QString DialogFont = QStringLiteral("MS Sans Serif");
+constexpr int FontHeight = 11;
+constexpr ColourValue ButtonFace = SystemColour(15);
+constexpr ColourValue LinkColour = 0x00FF0000; // blue
+
+constexpr QRect Bevel1Rect{8, 8, 34, 34};
+constexpr QRect Image1Rect{8, 8, 32, 32};
+constexpr QRect Image2Rect{10, 20, 8, 5};
+constexpr QRect BitBtn1Rect{130, 123, 90, 25};
+constexpr QSize OkIconSize{18, 18};
+
+// Label1 to Label7.
+constexpr std::array<QPoint, 7> LabelPositions{
+    {{55, 8}, {55, 24}, {55, 40}, {55, 64}, {108, 64}, {55, 80}, {108, 80}}};
+constexpr int WebLink = 5;
+constexpr int MailLink = 7;
+const QString ProductName = QStringLiteral("Sumquill 1.10");
+const QString NoseSound = QStringLiteral("nose.wav");
+
+constexpr int OkLine = 0;
+constexpr int TitleLine = 64;
+
+} // namespace
+
+TForm6::TForm6(TForm1& mainWindow) : QDialog(&mainWindow), MainWindow(mainWindow) {
+    createWindow();
+    createPicture();
+    createLabels();
+    createButton();
+    wire();
+    RunGuarded([this] { FormCreate(); });
+    CentreOnScreen(*this);
+}
+
+void TForm6::createWindow() {
+    // Every way of closing the dialog destroys it.
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(ClientSize);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, ToQColor(ButtonFace));
+    setPalette(p);
+    setAutoFillBackground(true);
+    setFont(PixelFont(DialogFont, FontHeight));
+}
+
+void TForm6::createPicture() {
+    Bevel1 = new QFrame(this);
+    Bevel1->setGeometry(Bevel1Rect);
+    Bevel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Image1 = new QLabel(this);
+    Image1->setGeometry(Image1Rect);
+    // No picture and no background: a spot that only listens for clicks.
+    Image2 = new TextLabel(this);
+    Image2->setGeometry(Image2Rect);
+}
+
+void TForm6::createLabels() {
+    const std::array<QString, 7> texts{Maker::Name(),        ProductName,
+                                       Maker::LegalNotice(), QStringLiteral("Web Site:"),
+                                       Maker::Host(),        QStringLiteral("E-mail:"),
+                                       Maker::MailAddress()};
+    for (int i = 0; i < int(Labels.size()); ++i) {
+        auto* label = new TextLabel(this);
+        label->move(LabelPositions[i]);
+        label->setCaption(texts[i]);
+        Labels[i] = label;
+    }
+    for (int link : {WebLink, MailLink}) {
+        label(link)->setTextColour(ToQColor(LinkColour));
+        label(link)->setCursor(Qt::PointingHandCursor);
+    }
+    label(WebLink)->setToolTip(Maker::WebAddress());
+    label(MailLink)->setToolTip(QStringLiteral("Mailto ") + Maker::MailAddress());
+}
+
+void TForm6::createButton() {
+    BitBtn1 = new QPushButton(OkIcon(), QStringLiteral("OK"), this);
+    BitBtn1->setGeometry(BitBtn1Rect);
+    BitBtn1->setIconSize(OkIconSize);
+    BitBtn1->setDefault(true);
+}
+
+void TForm6::wire() {
+    const auto guarded = [this](void (TForm6::*handler)()) {
+        return [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); };
+    };
+    connect(Image2, &TextLabel::clicked, this, guarded(&TForm6::Image2Click));
+    connect(label(WebLink), &TextLabel::clicked, this, guarded(&TForm6::Label5Click));
+    connect(label(MailLink), &TextLabel::clicked, this, guarded(&TForm6::Label7Click));
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+TextLabel* TForm6::label(int n) const {
+    return n >= 1 && n <= int(Labels.size()) ? Labels[n - 1] : nullptr;
+}
+
+void TForm6::FormCreate() {
+    const LanguageLines& lines = MainWindow.languageLines();
+    // A short pack is reported; the missing words are the built-in English ones.
+    if (lines.size() <= TitleLine)
+        RunGuarded([&lines] { LanguageLine(lines, lines.size()); });
+    setWindowTitle(MainWindow.line(TitleLine));
+    // The first letter of the word is the button's accelerator.
+    BitBtn1->setText(u'&' + MainWindow.line(OkLine));
+}
+
+void TForm6::FormShow() {
+    Image1->setPixmap(AppIcon().pixmap(Image1Rect.size(), devicePixelRatioF()));
+}
+
+void TForm6::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        RunGuarded([this] { FormShow(); });
+}
+
+void TForm6::Image2Click() {
+    // Heard whatever "Play Sounds" holds.
+    PlaySoundFile(FileBesideProgram(ExecutableDirectory(), NoseSound));
+}
+
+void TForm6::Label5Click() {
+    OpenAddress(Maker::WebAddress());
+}
+
+void TForm6::Label7Click() {
+    OpenAddress(QStringLiteral("mailto:") + Maker::MailAddress());
+}
