@@ -65,7 +65,10 @@ std::optional<int> AnswerCommandLine(int& argc, char** argv) {
         "Settings are kept in $XDG_CONFIG_HOME/Tarnwick Software/Sumquill 1.10.ini\n"
         "(~/.config when XDG_CONFIG_HOME is not set); delete that file to start afresh.\n"
         "Qt's own options (-style, -platform, ...) are accepted too."));
-    const QCommandLineOption help = parser.addHelpOption();
+    // Our own help option: Qt's would add --help-all for options it cannot list here.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays this help."));
+    parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
     for (const QtOption& qt : QtOptions) {
         QCommandLineOption option(QString::fromLatin1(qt.name));
@@ -80,7 +83,7 @@ std::optional<int> AnswerCommandLine(int& argc, char** argv) {
         Print(stderr, QStringLiteral("%1: %2\n").arg(name, parser.errorText()) + tryHelp);
         return 2;
     }
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+    if (parser.isSet(help)) {
         Print(stdout, parser.helpText());
         return 0;
     }
