@@ -5,13 +5,18 @@
 #include "SettingsStore.h"
 #include "SettingsTable.h"
 #include "TForm1.h"
+#include "TForm4.h"
+#include "TForm6.h"
 #include "TestEnvironment.h"
 #include "TextLabel.h"
 
 #include <QFontInfo>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QToolButton>
 #include <QtTest>
 
 // Every shipped pack, shown in the real windows with the program's fonts and
@@ -156,6 +161,66 @@ Rooms MainWindowRooms(TForm1& window) {
     return rooms;
 }
 
+// ---- The settings and about dialogs ----------------------------------------------
+
+// A row label must end before the control it names, with a little air.
+constexpr int LabelGap = 2;
+
+Room LabelRoom(const QString& what, const TextLabel& label, int controlLeft) {
+    const QRect box = label.geometry();
+    return {what, label.caption(), box,
+            QRect(box.topLeft(), QPoint(controlLeft - LabelGap - 1, box.bottom()))};
+}
+
+// A radio button's words where its style draws them, right of the circle, in the
+// dialog's coordinates; the first of a pair must end where the second begins.
+Room RadioRoom(const QString& what, const QRadioButton& radio, int roomRight) {
+    QStyleOptionButton option;
+    option.initFrom(&radio);
+    option.text = radio.text();
+    const QRect words =
+        radio.style()->subElementRect(QStyle::SE_RadioButtonContents, &option, &radio);
+    const QPoint origin = radio.mapTo(radio.window(), words.topLeft());
+    const QSize needed(radio.fontMetrics().size(Qt::TextShowMnemonic, radio.text()).width(),
+                       words.height());
+    return {what, radio.text(), QRect(origin, needed),
+            QRect(origin, QPoint(roomRight, origin.y() + words.height() - 1))};
+}
+
+// Every text of the settings dialog. The sample moves under the colour pair
+// picked last, so it must fit with its shadow under the rightmost pair, above
+// the buttons.
+Rooms SettingsDialogRooms(const TForm4& dialog) {
+    Rooms rooms;
+    const int boxLeft = dialog.edit(1)->x();
+    for (int n : {4, 1, 3, 11})
+        rooms << LabelRoom(QStringLiteral("Label%1").arg(n), *dialog.label(n), boxLeft);
+    rooms << LabelRoom("Label12", *dialog.label(12), dialog.panel(3)->x());
+    for (int n = 5; n <= 10; ++n)
+        rooms << LabelRoom(QStringLiteral("Label%1").arg(n), *dialog.label(n),
+                           dialog.speedButton(1)->x());
+    for (int yes : {1, 3}) {
+        const QRadioButton& no = *dialog.radioButton(yes + 1);
+        const int noLeft = no.mapTo(&dialog, QPoint(0, 0)).x();
+        rooms << RadioRoom(QStringLiteral("RadioButton%1").arg(yes), *dialog.radioButton(yes),
+                           noLeft - 1)
+              << RadioRoom(QStringLiteral("RadioButton%1").arg(yes + 1), no,
+                           noLeft + no.width() - 1);
+    }
+    for (int n = 2; n <= 9; ++n)
+        rooms << ButtonRoom(QStringLiteral("Button%1").arg(n), *dialog.button(n));
+    rooms << ButtonRoom("BitBtn1", *dialog.bitBtn1()) << ButtonRoom("BitBtn2", *dialog.bitBtn2());
+
+    const TextLabel& sample = *dialog.label(13);
+    const TextLabel& shadow = *dialog.label(14);
+    const QPoint rightmost(dialog.panel(7)->x(), sample.y());
+    const int shadowRight = rightmost.x() + 2 + shadow.width() - 1;
+    rooms << Room{"Label13 under the wrong pair", sample.caption(),
+                  QRect(rightmost, QPoint(shadowRight, shadow.geometry().bottom())),
+                  QRect(rightmost, QPoint(dialog.width() - 1, dialog.bitBtn1()->y() - 1))};
+    return rooms;
+}
+
 } // namespace
 
 class TestPackRoom : public QObject {
@@ -191,6 +256,22 @@ private slots:
         QCOMPARE(window.languageLines(), lines);
 
         CheckRooms(MainWindowRooms(window));
+        QCOMPARE(errors, QStringList());
+    }
+
+    void settingsDialog_data() { PacksData(); }
+    void settingsDialog() {
+        QFETCH(QString, pack);
+        TestEnvironment env;
+        SeedSettings(env, pack);
+        TForm1 window;
+        const std::unique_ptr<TForm4> settings = std::make_unique<TForm4>(window);
+        settings->show();
+        QVERIFY(QTest::qWaitForWindowExposed(settings.get()));
+        CheckRooms(SettingsDialogRooms(*settings));
+        settings->hide();
+        const std::unique_ptr<TForm6> about = std::make_unique<TForm6>(window);
+        CheckRooms({ButtonRoom("about BitBtn1", *about->bitBtn1())});
         QCOMPARE(errors, QStringList());
     }
 
