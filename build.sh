@@ -22,6 +22,8 @@ packages=(
     qt6-svg-dev desktop-file-utils appstream dpkg-dev file lintian x11-utils
     # screen grabs (import) for the end-to-end tests
     imagemagick
+    # the start-up benchmark watches the X server for the window's map
+    libxcb1-dev
     # free faces of the widths the layout was drawn for (Liberation Sans, DejaVu Sans)
     fonts-liberation2 fonts-dejavu-core
 )
