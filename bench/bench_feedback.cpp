@@ -5,9 +5,10 @@
 //
 //   bench_feedback [REST_SECONDS [CLICKS]]     (defaults: 10 s, 400 clicks)
 //
-// Runs on whatever platform Qt is given: offscreen, or a real X server
-// (DISPLAY set) to include sending the pixels to it.
+// Runs on the X server named by DISPLAY, which includes sending the pixels to
+// it, or offscreen without one.
 
+#include "Counter.h"
 #include "SettingsStore.h"
 #include "SettingsTable.h"
 #include "Startup.h"
@@ -118,6 +119,20 @@ std::vector<double> ClickToFeedback(TForm1& window, int clicks) {
     return times;
 }
 
+// The part of a click that goes to the lifetime counter: read, add one, and
+// write the file through to the disk.
+std::vector<double> CounterUpdates(SettingsStore& store, int updates) {
+    std::vector<double> times;
+    times.reserve(size_t(updates));
+    for (int i = 0; i < updates; ++i) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        UpdateCounter(store, QStringLiteral("Correct"));
+        times.push_back(double(elapsed.nsecsElapsed()) / 1e6);
+    }
+    return times;
+}
+
 void ReportClicks(const char* what, const std::vector<double>& times) {
     std::printf("click to feedback painted, %s: median %.2f ms, 90th percentile %.2f ms, "
                 "max %.2f ms over %zu clicks (aim: under 16.7 ms)\n",
@@ -133,6 +148,8 @@ int Fail(const char* what) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int restSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const int clicks = argc > 2 ? std::max(2, std::atoi(argv[2])) : 400;
@@ -172,5 +189,8 @@ int main(int argc, char* argv[]) {
     ReportClicks("sounds off", ClickToFeedback(window, clicks));
     WriteSetting(*store, InterfaceSection, QStringLiteral("Play Sounds"), QStringLiteral("Yes"));
     ReportClicks("sounds on", ClickToFeedback(window, clicks));
+    const std::vector<double> updates = CounterUpdates(*store, clicks);
+    std::printf("of which the counter update alone: median %.2f ms, 90th percentile %.2f ms\n",
+                Percentile(updates, 0.5), Percentile(updates, 0.9));
     return 0;
 }
