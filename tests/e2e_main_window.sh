@@ -294,8 +294,16 @@ expect_counters() {
 # ---- The main window ----------------------------------------------------------
 
 main=$(find_window "^$caption\$")
+# The title bar shows exactly the stored caption, in both the old property
+# (WM_NAME) and the one desktops read first (_NET_WM_NAME).
+stored_caption=$(awk '$0 == "[Interface]" { inside = 1; next } /^\[/ { inside = 0 }
+    inside && /^Caption=/ { print substr($0, 9); exit }' "$ini")
+[ "$stored_caption" = "$caption" ] || fail "the stored caption is '$stored_caption'"
 title=$(xdotool getwindowname "$main")
 [ "$title" = "$caption" ] || fail "the main window is titled '$title', not '$caption'"
+net_title=$(xprop -id "$main" _NET_WM_NAME)
+[ "$net_title" = "_NET_WM_NAME(UTF8_STRING) = \"$caption\"" ] ||
+    fail "the main window's _NET_WM_NAME is not '$caption': $net_title"
 window_geometry "$main"
 main_x=$win_x
 main_y=$win_y
