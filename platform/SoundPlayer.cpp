@@ -103,8 +103,8 @@ void SoundPlayer::play(const QString& path) {
     auto posted = std::make_shared<std::atomic<bool>>(false);
     current_ = stream;
     progressPosted_ = posted;
-    pool_.start([this, stream, posted, path, output = output_] {
-        DecodeSound(path, output, *stream, [this, stream, posted] {
+    pool_.start([this, stream, posted, path] {
+        DecodeSound(path, *stream, [this, stream, posted] {
             // One queued call at a time is enough to wake the GUI thread.
             if (!posted->exchange(true))
                 QMetaObject::invokeMethod(

@@ -17,14 +17,6 @@ constexpr sf_count_t kChunkFrames = 4096;
 constexpr qint64 kAheadMicroseconds = 3'000'000;
 constexpr qint64 kTailMicroseconds = 250'000;
 
-QAudioFormat OutputFormat(const QAudioDevice& device, int rate, int channels) {
-    QAudioFormat format;
-    format.setSampleRate(rate);
-    format.setChannelCount(channels);
-    format.setSampleFormat(QAudioFormat::Int16);
-    return device.isFormatSupported(format) ? format : device.preferredFormat();
-}
-
 // Where frames come from: the file, or the built-in ding.
 struct FrameSource {
     int rate = 0;
@@ -34,10 +26,10 @@ struct FrameSource {
 
 // Feeds the whole source into the stream. False when the source gave no frame
 // at all, so that the caller can fall back on the ding.
-bool Pump(const FrameSource& source, const QAudioDevice& device, SoundStream& stream,
-          const std::function<void()>& progress) {
-    const QAudioFormat format = OutputFormat(device, source.rate, source.channels);
-    SampleConverter converter(source.rate, source.channels, format);
+bool Pump(const FrameSource& source, SoundStream& stream, const std::function<void()>& progress) {
+    const QAudioFormat format = PlaybackFormat();
+    SampleConverter converter(source.rate, source.channels, format.sampleRate(),
+                              format.channelCount());
     std::vector<float> frames(static_cast<size_t>(kChunkFrames * source.channels));
     bool started = false;
     while (!stream.cancelled()) {
@@ -54,16 +46,14 @@ bool Pump(const FrameSource& source, const QAudioDevice& device, SoundStream& st
     }
     if (!started)
         return false;
-    QByteArray tail(format.bytesForDuration(kTailMicroseconds),
-                    format.sampleFormat() == QAudioFormat::UInt8 ? char(0x80) : char(0));
+    QByteArray tail(format.bytesForDuration(kTailMicroseconds), char(0));
     stream.push(std::move(tail));
     stream.finish();
     progress();
     return true;
 }
 
-bool PumpFile(const QString& path, const QAudioDevice& device, SoundStream& stream,
-              const std::function<void()>& progress) {
+bool PumpFile(const QString& path, SoundStream& stream, const std::function<void()>& progress) {
     // Only regular files: opening a pipe or a device could wait for ever.
     if (!IsExistingFile(path)) {
         qCDebug(lcSound) << path << "is not a file";
@@ -76,21 +66,26 @@ bool PumpFile(const QString& path, const QAudioDevice& device, SoundStream& stre
         qCDebug(lcSound) << path << sf_strerror(nullptr);
         return false;
     }
-    if (info.frames <= 0 || info.channels <= 0 || info.samplerate <= 0) {
+    if (info.frames <= 0) {
         qCDebug(lcSound) << path << "holds no sound";
+        return false;
+    }
+    if (info.samplerate < kLowestSampleRate || info.samplerate > kHighestSampleRate ||
+        info.channels < 1 || info.channels > kMostChannels) {
+        qCDebug(lcSound) << path << "claims" << info.samplerate << "Hz and" << info.channels
+                         << "channels";
         return false;
     }
     FrameSource source{info.samplerate, info.channels, [&file](float* frames, sf_count_t count) {
                            return sf_readf_float(file.get(), frames, count);
                        }};
-    const bool played = Pump(source, device, stream, progress);
+    const bool played = Pump(source, stream, progress);
     if (!played && !stream.cancelled())
         qCDebug(lcSound) << path << "gave no frames:" << sf_strerror(file.get());
     return played;
 }
 
-void PumpDefault(const QAudioDevice& device, SoundStream& stream,
-                 const std::function<void()>& progress) {
+void PumpDefault(SoundStream& stream, const std::function<void()>& progress) {
     static const std::vector<float> ding = SynthesizeSound(SynthSound::DefaultDing);
     size_t position = 0;
     FrameSource source{kSynthSampleRate, 1, [&position](float* frames, sf_count_t count) {
@@ -99,17 +94,25 @@ void PumpDefault(const QAudioDevice& device, SoundStream& stream,
                            position += n;
                            return sf_count_t(n);
                        }};
-    Pump(source, device, stream, progress);
+    Pump(source, stream, progress);
 }
 } // namespace
 
-SampleConverter::SampleConverter(int inRate, int inChannels, const QAudioFormat& out)
-    : inRate_(inRate), inChannels_(inChannels), out_(out),
-      outChannels_(std::max(1, out.channelCount())), previous_(size_t(outChannels_), 0.0f) {}
+QAudioFormat PlaybackFormat() {
+    QAudioFormat format;
+    format.setSampleRate(44100);
+    format.setChannelCount(2);
+    format.setSampleFormat(QAudioFormat::Int16);
+    return format;
+}
+
+SampleConverter::SampleConverter(int inRate, int inChannels, int outRate, int outChannels)
+    : inRate_(inRate), inChannels_(inChannels), outRate_(outRate), outChannels_(outChannels),
+      previous_(size_t(outChannels_), 0.0f) {}
 
 QByteArray SampleConverter::convert(const float* frames, qsizetype count) {
     mapChannels(frames, count);
-    if (inRate_ == out_.sampleRate())
+    if (inRate_ == outRate_)
         return encode(mapped_);
     resample();
     return encode(resampled_);
@@ -131,7 +134,7 @@ void SampleConverter::mapChannels(const float* frames, qsizetype count) {
 }
 
 void SampleConverter::resample() {
-    const double step = double(inRate_) / double(out_.sampleRate());
+    const double step = double(inRate_) / double(outRate_);
     const auto available = qsizetype(mapped_.size()) / outChannels_;
     // Frame i of the chunk sits at position i + 1; position 0 is previous_.
     auto frame = [&](qsizetype at, int channel) {
@@ -151,33 +154,13 @@ void SampleConverter::resample() {
         std::copy_n(mapped_.end() - outChannels_, outChannels_, previous_.begin());
 }
 
-QByteArray SampleConverter::encode(const std::vector<float>& samples) const {
-    const int width = out_.bytesPerSample();
-    QByteArray bytes(qsizetype(samples.size()) * width, Qt::Uninitialized);
+QByteArray SampleConverter::encode(const std::vector<float>& samples) {
+    QByteArray bytes(qsizetype(samples.size() * sizeof(qint16)), Qt::Uninitialized);
     char* out = bytes.data();
     for (float sample : samples) {
-        const float s = std::clamp(sample, -1.0f, 1.0f);
-        switch (out_.sampleFormat()) {
-        case QAudioFormat::UInt8: {
-            const auto v = quint8(std::lround(s * 127.0f) + 128);
-            std::memcpy(out, &v, sizeof v);
-            break;
-        }
-        case QAudioFormat::Int32: {
-            const auto v = qint32(std::lround(double(s) * 2147483647.0));
-            std::memcpy(out, &v, sizeof v);
-            break;
-        }
-        case QAudioFormat::Float:
-            std::memcpy(out, &s, sizeof s);
-            break;
-        default: {
-            const auto v = qint16(std::lround(s * 32767.0f));
-            std::memcpy(out, &v, sizeof v);
-            break;
-        }
-        }
-        out += width;
+        const auto v = qint16(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
+        std::memcpy(out, &v, sizeof v);
+        out += sizeof v;
     }
     return bytes;
 }
@@ -248,8 +231,7 @@ void SoundStream::cancel() {
     room_.notify_all();
 }
 
-void DecodeSound(const QString& path, const QAudioDevice& device, SoundStream& stream,
-                 const std::function<void()>& progress) {
-    if (!PumpFile(path, device, stream, progress) && !stream.cancelled())
-        PumpDefault(device, stream, progress);
+void DecodeSound(const QString& path, SoundStream& stream, const std::function<void()>& progress) {
+    if (!PumpFile(path, stream, progress) && !stream.cancelled())
+        PumpDefault(stream, progress);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QAudioDevice>
 #include <QAudioFormat>
 #include <QByteArray>
 #include <QLoggingCategory>
@@ -15,22 +14,33 @@
 // Why a file was not played; off unless QT_LOGGING_RULES asks for it.
 Q_DECLARE_LOGGING_CATEGORY(lcSound)
 
-// Turns float frames of any rate and channel count into the bytes a sink of
-// another format plays: channels copied or mixed, the rate changed by linear
-// interpolation, samples clipped and encoded. Keeps its place between chunks.
+// The one format every sound is played in, whatever its file holds: CD quality,
+// which every sink plays well. Devices claim to accept formats (1 Hz, say) that
+// Qt Multimedia then cannot handle, so the player never passes a file's own on.
+QAudioFormat PlaybackFormat();
+
+// Sample rates and channel counts outside these are a broken header, not a
+// sound: the file gives the default sound instead.
+inline constexpr int kLowestSampleRate = 1000;
+inline constexpr int kHighestSampleRate = 384000;
+inline constexpr int kMostChannels = 16;
+
+// Turns float frames of any rate and channel count into 16-bit frames of
+// another: channels copied or mixed, the rate changed by linear interpolation,
+// samples clipped and encoded. Keeps its place between chunks.
 class SampleConverter {
 public:
-    SampleConverter(int inRate, int inChannels, const QAudioFormat& out);
+    SampleConverter(int inRate, int inChannels, int outRate, int outChannels);
     QByteArray convert(const float* frames, qsizetype count);
 
 private:
     void mapChannels(const float* frames, qsizetype count);
     void resample();
-    QByteArray encode(const std::vector<float>& samples) const;
+    static QByteArray encode(const std::vector<float>& samples);
 
     int inRate_;
     int inChannels_;
-    QAudioFormat out_;
+    int outRate_;
     int outChannels_;
     std::vector<float> mapped_;
     std::vector<float> resampled_;
@@ -73,10 +83,10 @@ private:
     std::atomic<bool> cancelled_ = false;
 };
 
-// Decodes the file into the stream in a format the device plays, or the
-// built-in ding when the file cannot be played. The stream ends with a quarter
-// second of silence: the sink reports idle once the server has the data, not
-// once it has been heard, and this way the sound's own end is never lost.
-// `progress` is called on the decoding thread whenever the stream has news.
-void DecodeSound(const QString& path, const QAudioDevice& device, SoundStream& stream,
-                 const std::function<void()>& progress);
+// Decodes the file into the stream in the playback format, or the built-in
+// ding when the file cannot be played or its header makes no sense. The stream
+// ends with a quarter second of silence: the sink reports idle once the server
+// has the data, not once it has been heard, and this way the sound's own end is
+// never lost. `progress` is called on the decoding thread whenever the stream
+// has news.
+void DecodeSound(const QString& path, SoundStream& stream, const std::function<void()>& progress);

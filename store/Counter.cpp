@@ -8,6 +8,8 @@
 #include <limits>
 
 void UpdateCounter(SettingsStore& store, const QString& name) {
+    // Two copies clicked at once must not both read 41 and both write 42.
+    const StoreLock lock(store);
     const QString section = QString::fromLatin1(StatsSection);
     QString next = QStringLiteral("1");
     try {

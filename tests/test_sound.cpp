@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QProcess>
 #include <QStandardPaths>
@@ -40,21 +41,30 @@ void WriteTone(const QString& path, double seconds, double hz, int format = SF_F
     sf_close(file);
 }
 
-// A plain 16-bit mono WAV put together by hand, so that its sizes can lie.
-QByteArray WavBytes(double seconds, double hz, std::optional<quint32> declaredDataSize = {}) {
+// What a hand-made WAV header claims, whatever its data really is.
+struct WavHeader {
+    quint32 rate = kRate;
+    quint16 channels = 1;
+    std::optional<quint32> dataSize; // the real size when not given
+};
+
+// A plain 16-bit mono WAV put together by hand, so that its header can lie.
+QByteArray WavBytes(double seconds, double hz, const WavHeader& header = {}) {
     QByteArray data;
     for (int i = 0; i < int(seconds * kRate); ++i) {
         const auto v = qint16(16000 * std::sin(2 * std::numbers::pi * hz * i / kRate));
         data.append(reinterpret_cast<const char*>(&v), 2);
     }
-    const quint32 dataSize = declaredDataSize.value_or(quint32(data.size()));
+    const quint32 dataSize = header.dataSize.value_or(quint32(data.size()));
     QByteArray wav;
     auto u32 = [&wav](quint32 v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&wav](quint16 v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
     wav += "RIFF";
     u32(dataSize == 0xFFFFFFFFu ? dataSize : 36 + dataSize);
     wav += "WAVEfmt ";
-    u32(16), u16(1), u16(1), u32(kRate), u32(kRate * 2), u16(2), u16(16);
+    const auto blockAlign = quint16(header.channels * 2);
+    u32(16), u16(1), u16(header.channels), u32(header.rate), u32(header.rate * blockAlign),
+        u16(blockAlign), u16(16);
     wav += "data";
     u32(dataSize);
     return wav + data;
@@ -192,6 +202,8 @@ private slots:
     void newSoundCutsOffTheOld();
     void unplayableFilePlaysTheDefault_data();
     void unplayableFilePlaysTheDefault();
+    void absurdHeaderPlaysTheDefault_data();
+    void absurdHeaderPlaysTheDefault();
     void damagedFilePlaysWhatItHolds_data();
     void damagedFilePlaysWhatItHolds();
     void quitsCleanly_data();
@@ -275,8 +287,8 @@ void SoundTest::converterKeepsLengthAndPitch_data() {
     QTest::newRow("96000 six channels to 44100 stereo") << 96000 << 6 << 44100 << 2;
 }
 
-// Only used when the device refuses the file's own format, which PulseAudio
-// never does; so it is checked here rather than by ear.
+// Every file goes through it; these are checked sample by sample, which the
+// null sink's monitor cannot do.
 void SoundTest::converterKeepsLengthAndPitch() {
     QFETCH(int, inRate);
     QFETCH(int, inChannels);
@@ -286,7 +298,7 @@ void SoundTest::converterKeepsLengthAndPitch() {
     out.setSampleRate(outRate);
     out.setChannelCount(outChannels);
     out.setSampleFormat(QAudioFormat::Int16);
-    SampleConverter converter(inRate, inChannels, out);
+    SampleConverter converter(inRate, inChannels, outRate, outChannels);
     // One second of 440 Hz, fed in uneven chunks as the decoder would.
     std::vector<float> frames(size_t(inRate * inChannels));
     for (int i = 0; i < inRate; ++i)
@@ -321,6 +333,7 @@ void SoundTest::fileIsHeardWhole_data() {
     QTest::newRow("A-law, 8 kHz") << 0.3 << int(SF_FORMAT_ALAW) << 8000 << 1;
     QTest::newRow("24-bit, 22.05 kHz, stereo") << 0.4 << int(SF_FORMAT_PCM_24) << 22050 << 2;
     QTest::newRow("8-bit") << 0.3 << int(SF_FORMAT_PCM_U8) << 11025 << 1;
+    QTest::newRow("96 kHz, six channels") << 0.4 << int(SF_FORMAT_PCM_16) << 96000 << 6;
 }
 
 void SoundTest::fileIsHeardWhole() {
@@ -436,11 +449,46 @@ void SoundTest::unplayableFilePlaysTheDefault() {
     QVERIFY2(heard->length() < 0.5, qPrintable(Describe(heard)));
 }
 
+void SoundTest::absurdHeaderPlaysTheDefault_data() {
+    QTest::addColumn<quint32>("rate");
+    QTest::addColumn<quint16>("channels");
+    // 1 to 10 Hz once brought the whole program down inside Qt Multimedia.
+    QTest::newRow("1 Hz") << 1u << quint16(1);
+    QTest::newRow("10 Hz") << 10u << quint16(1);
+    QTest::newRow("just below the lowest rate") << quint32(kLowestSampleRate - 1) << quint16(1);
+    QTest::newRow("no rate") << 0u << quint16(1);
+    QTest::newRow("just above the highest rate") << quint32(kHighestSampleRate + 1) << quint16(1);
+    QTest::newRow("largest rate") << 0xFFFFFFFFu << quint16(1);
+    QTest::newRow("no channels") << quint32(kRate) << quint16(0);
+    QTest::newRow("one channel too many") << quint32(kRate) << quint16(kMostChannels + 1);
+    QTest::newRow("a thousand channels") << quint32(kRate) << quint16(1000);
+    QTest::newRow("65535 channels") << quint32(kRate) << quint16(65535);
+    QTest::newRow("1 Hz and 65535 channels") << 1u << quint16(65535);
+}
+
+// A header whose rate or channel count no sound has: the default sound, at
+// once, and the player goes on as ever.
+void SoundTest::absurdHeaderPlaysTheDefault() {
+    REQUIRE_SERVER();
+    QFETCH(quint32, rate);
+    QFETCH(quint16, channels);
+    const QString path = environment_.path(QStringLiteral("absurd.wav"));
+    WriteBytes(path, WavBytes(0.5, 440, {rate, channels, std::nullopt}));
+
+    MonitorRecording recording;
+    QVERIFY(recording.start());
+    PlaySoundFile(path);
+    const auto samples = recording.stopAfter(1200);
+    const auto heard = Heard(samples);
+    QVERIFY2(Heard(samples, kDefaultDingHz), qPrintable(Describe(heard)));
+    QVERIFY2(heard->start < 0.3 && heard->length() < 0.5, qPrintable(Describe(heard)));
+}
+
 void SoundTest::damagedFilePlaysWhatItHolds_data() {
     QTest::addColumn<QByteArray>("bytes");
     // Half a second of sound in files whose headers promise more.
-    QTest::newRow("data shorter than declared") << WavBytes(0.5, 440, 4 * kRate * 2);
-    QTest::newRow("data size 0xFFFFFFFF") << WavBytes(0.5, 440, 0xFFFFFFFFu);
+    QTest::newRow("data shorter than declared") << WavBytes(0.5, 440, {kRate, 1, 4 * kRate * 2});
+    QTest::newRow("data size 0xFFFFFFFF") << WavBytes(0.5, 440, {kRate, 1, 0xFFFFFFFFu});
 }
 
 void SoundTest::damagedFilePlaysWhatItHolds() {

@@ -40,7 +40,12 @@ private slots:
     void otherTypesFail_data();
     void otherTypesFail();
     void changesByOthersAreSeen();
+    void handEditedCommaInQuotes();
     void unwritableStoreFails();
+    void writeOverMalformedFileSucceeds_data();
+    void writeOverMalformedFileSucceeds();
+    void linkToRegularFileIsFollowed_data();
+    void linkToRegularFileIsFollowed();
     void storeFolderThatCannotBeMade();
     void parseColour_data();
     void parseColour();
@@ -116,6 +121,18 @@ void StoreTest::changesByOthersAreSeen() {
     QCOMPARE(ReadSetting(*store, "Interface", "Caption"), QStringLiteral("Hello there"));
 }
 
+// What the README tells parents who edit the file by hand.
+void StoreTest::handEditedCommaInQuotes() {
+    TestEnvironment env;
+    WriteSettingsFile("[Interface]\nCaption=\"Sums for Anna, Ben and Cleo\"\n");
+    auto store = OpenSettingsStore();
+    QCOMPARE(ReadSetting(*store, "Interface", "Caption"),
+             QStringLiteral("Sums for Anna, Ben and Cleo"));
+    WriteSettingsFile("[Interface]\nCaption=Sums for Anna, Ben and Cleo\n");
+    QCOMPARE(ErrorOf([&] { ReadSetting(*store, "Interface", "Caption"); }),
+             QStringLiteral("Invalid data type for 'Caption'"));
+}
+
 void StoreTest::unwritableStoreFails() {
     TestEnvironment env;
     auto store = OpenSettingsStore();
@@ -123,6 +140,70 @@ void StoreTest::unwritableStoreFails() {
     QVERIFY(QDir().mkpath(SettingsFilePath()));
     QCOMPARE(ErrorOf([&] { WriteSetting(*store, "Interface", "Caption", "x"); }),
              QStringLiteral("Failed to set data for 'Caption'"));
+}
+
+void StoreTest::writeOverMalformedFileSucceeds_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::newRow("stray word above the first section")
+        << QByteArray("stray\n[Interface]\nCaption=old\n[Stats]\nWrong=3\n");
+    QTest::newRow("# note above the first section")
+        << QByteArray("# kept by hand\n[Interface]\nCaption=old\n[Stats]\nWrong=3\n");
+    static const char bytes[] = "\x93\x01\xfe=\xc3(\x00\x7f\n[Stats]\nWrong=3\n";
+    QTest::newRow("binary bytes first") << QByteArray(bytes, sizeof bytes - 1);
+}
+
+// QSettings calls such a file malformed, which said nothing about the write.
+void StoreTest::writeOverMalformedFileSucceeds() {
+    QFETCH(QByteArray, contents);
+    TestEnvironment env;
+    WriteSettingsFile(contents);
+    auto store = OpenSettingsStore();
+    QCOMPARE(ErrorOf([&] { WriteSetting(*store, "Interface", "Caption", "new"); }),
+             QStringLiteral("(no error)"));
+    QCOMPARE(ReadSetting(*store, "Interface", "Caption"), QStringLiteral("new"));
+    QCOMPARE(ReadSetting(*store, "Stats", "Wrong"), QStringLiteral("3"));
+}
+
+void StoreTest::linkToRegularFileIsFollowed_data() {
+    QTest::addColumn<bool>("relative");
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("absolute link") << false << true;
+    QTest::newRow("relative link") << true << true;
+    QTest::newRow("link to a file not made yet") << false << false;
+}
+
+// Settings kept in a dotfiles folder: the file there is updated, the link stays.
+void StoreTest::linkToRegularFileIsFollowed() {
+    QFETCH(bool, relative);
+    QFETCH(bool, targetExists);
+    TestEnvironment env;
+    const QString target = env.path("dotfiles/sumquill.ini");
+    QVERIFY(QDir().mkpath(env.path("dotfiles")));
+    if (targetExists) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Stats]\nWrong=3\n");
+    }
+    const QString link = SettingsFilePath();
+    QVERIFY(QDir().mkpath(QFileInfo(link).absolutePath()));
+    const QString pointsAt = relative ? QStringLiteral("../../dotfiles/sumquill.ini") : target;
+    QVERIFY(QFile::link(pointsAt, link));
+
+    auto store = OpenSettingsStore();
+    WriteSetting(*store, "Interface", "Caption", "through the link");
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("Caption=through the link"));
+    QCOMPARE(ReadSetting(*store, "Interface", "Caption"), QStringLiteral("through the link"));
+    QCOMPARE(ReadSetting(*store, "Stats", "Wrong"), targetExists ? QStringLiteral("3") : QString());
+    // Nothing of the save is left beside the link or beside the file.
+    QCOMPARE(QDir(QFileInfo(link).absolutePath())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
+             QStringList{QFileInfo(link).fileName()});
+    QCOMPARE(QDir(env.path("dotfiles"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
+             QStringList{"sumquill.ini"});
 }
 
 void StoreTest::storeFolderThatCannotBeMade() {
