@@ -24,9 +24,12 @@ void RepairPaths(SettingsStore& store, const QString& executableDirectory) {
     for (const SettingDefinition& setting : SeededSettings) {
         if (setting.kind != DefaultKind::FileBesideProgram)
             continue;
-        if (!IsExistingFile(ReadSetting(store, setting.section, setting.name)))
-            WriteSetting(store, setting.section, setting.name,
-                         DefaultText(setting, executableDirectory));
+        const QString path = ReadSetting(store, setting.section, setting.name);
+        const QString fallback = DefaultText(setting, executableDirectory);
+        // A missing default (no bg.bmp ships) would otherwise be rewritten,
+        // and synced to disk, at every start.
+        if (!IsExistingFile(path) && path != fallback)
+            WriteSetting(store, setting.section, setting.name, fallback);
     }
 }
 

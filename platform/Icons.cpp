@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -47,8 +48,44 @@ QIcon Painted(Drawing draw) {
     return QIcon(new PaintedIconEngine(std::move(draw)));
 }
 
+// The desktop's icon of that name, else our drawing. Looking through the icon
+// theme takes a noticeable part of start-up, so it waits until the icon is
+// first drawn; most of these icons are not on screen when the program starts.
+class ThemedIconEngine : public QIconEngine {
+public:
+    ThemedIconEngine(QString name, Drawing fallback)
+        : name_(std::move(name)), fallback_(std::move(fallback)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, 1.0, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new ThemedIconEngine(name_, fallback_); }
+    QString key() const override { return QStringLiteral("sumquill-themed"); }
+
+private:
+    const QIcon& icon() {
+        if (!icon_)
+            icon_ = QIcon::fromTheme(name_, Painted(fallback_));
+        return *icon_;
+    }
+
+    QString name_;
+    Drawing fallback_;
+    std::optional<QIcon> icon_;
+};
+
 QIcon Themed(const char* name, Drawing draw) {
-    return QIcon::fromTheme(QString::fromLatin1(name), Painted(std::move(draw)));
+    return QIcon(new ThemedIconEngine(QString::fromLatin1(name), std::move(draw)));
 }
 
 QPen Stroke(const QColor& colour, qreal width) {

@@ -642,6 +642,8 @@ void TForm1::Correct() {
     showFeedback(CorrectLine, "Correct Foreground Color", "Correct Background Color");
     Button12->setEnabled(true);
     Button12->setDefault(true);
+    // The child sees the answer before the counter goes to disk.
+    repaint();
     UpdateCounter(*SettingsKey, QStringLiteral("Correct"));
     playSound(CorrectSound);
 }
@@ -649,6 +651,7 @@ void TForm1::Correct() {
 void TForm1::Wrong() {
     State.MissedThisQuestion = true;
     showFeedback(WrongLine, "Wrong Foreground Color", "Wrong Background Color");
+    repaint();
     UpdateCounter(*SettingsKey, QStringLiteral("Wrong"));
     playSound(WrongSound);
 }
