@@ -24,6 +24,8 @@ packages=(
     imagemagick
     # the start-up benchmark watches the X server for the window's map
     libxcb1-dev
+    # the abuse tests drive the real program through X from Debian's Python
+    python3 python3-xlib
     # free faces of the widths the layout was drawn for (Liberation Sans, DejaVu Sans)
     fonts-liberation2 fonts-dejavu-core
 )
