@@ -28,6 +28,8 @@ packages=(
     python3 python3-xlib
     # free faces of the widths the layout was drawn for (Liberation Sans, DejaVu Sans)
     fonts-liberation2 fonts-dejavu-core
+    # libFuzzer and its sanitizer runtimes for the fuzz targets
+    clang libclang-rt-14-dev
 )
 
 missing=()
@@ -93,3 +95,46 @@ if ! pactl info >/dev/null 2>&1; then
 fi
 
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure
+
+# --- Sanitizers --------------------------------------------------------------
+# The project and its suites once more with AddressSanitizer (leaks included)
+# and UndefinedBehaviorSanitizer, in build-asan. Any report stops the run: UBSan
+# does not recover, ASan halts. Only reports from inside system libraries may be
+# suppressed, in tests/sanitizers/, each with its reason. End-to-end tests
+# (label e2e) drive the real program and run in the normal build only.
+sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g $sanitizers" \
+    -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null
+cmake --build build-asan
+suppressions=$PWD/tests/sanitizers
+sanitized_start=$SECONDS
+ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
+    LSAN_OPTIONS=suppressions=$suppressions/lsan.supp:print_suppressions=0 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp \
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -LE e2e
+echo "Sanitized suites: no report, $((SECONDS - sanitized_start)) s"
+
+# --- Fuzzing -----------------------------------------------------------------
+# libFuzzer targets (fuzz/, built with clang in build-fuzz) run briefly here,
+# from the seeds in fuzz/corpus/ and what earlier runs found in build-fuzz/corpus/.
+# README's "For developers" says how to run them for hours. Qt deserialises an
+# "@Variant(...)" by allocating whatever size it claims and copes when that
+# allocation fails, as it does outside ASan; so ASan returns null for it too.
+cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-fuzz
+mkdir -p build-fuzz/crashes
+for target in colour_text counter language_pack settings_file; do
+    mkdir -p "build-fuzz/corpus/$target"
+    log=build-fuzz/$target.log
+    if ! ASAN_OPTIONS=allocator_may_return_null=1 "build-fuzz/fuzz_$target" \
+        -max_total_time=15 -malloc_limit_mb=1000000 -print_final_stats=1 \
+        -artifact_prefix="build-fuzz/crashes/$target-" \
+        "build-fuzz/corpus/$target" "fuzz/corpus/$target" >"$log" 2>&1; then
+        tail -n 60 "$log" >&2
+        echo "fuzz_$target failed; the input is in build-fuzz/crashes/" >&2
+        exit 1
+    fi
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    echo "fuzz_$target: $runs inputs in 15 s, every invariant held"
+done
