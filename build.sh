@@ -30,6 +30,9 @@ packages=(
     fonts-liberation2 fonts-dejavu-core
     # libFuzzer and its sanitizer runtimes for the fuzz targets
     clang libclang-rt-14-dev
+    # the accessibility test: a private D-Bus session with the AT-SPI bus, read
+    # from Debian's Python; espeak-ng and sox to listen to what it reads
+    dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 espeak-ng sox
 )
 
 missing=()

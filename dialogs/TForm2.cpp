@@ -1,5 +1,6 @@
 #include "TForm2.h"
 
+#include "Accessibility.h"
 #include "ColourText.h"
 #include "Colours.h"
 #include "Fonts.h"
@@ -9,6 +10,7 @@
 
 #include <QPushButton>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -33,6 +35,9 @@ constexpr std::array<LabelSpec, 8> LabelSpecs{{
     {{152, 104}, "100 %", true},
 }};
 constexpr int PercentageLabel = 8;
+// Each word labels the value beside it, so that a screen reader reads the two
+// together: "Correct Answers: 7".
+constexpr std::array<std::pair<int, int>, 4> WordAndValue{{{1, 4}, {2, 5}, {3, 6}, {7, 8}}};
 constexpr ColourValue PercentageColour = 0x00FF0000; // blue
 constexpr QRect OkButtonRect{48, 163, 121, 33};
 constexpr QSize OkIconSize{18, 18};
@@ -47,6 +52,7 @@ QString PercentageText(int correct, int wrong) {
 }
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent) {
+    InstallAccessibility();
     setWindowTitle(QStringLiteral("Statistics"));
     // A title bar with no buttons at all: the window closes through OK only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -65,6 +71,8 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
         Labels[i] = label;
     }
     label(PercentageLabel)->setTextColour(ToQColor(PercentageColour));
+    for (const auto& [word, value] : WordAndValue)
+        label(word)->setBuddy(label(value));
     BitBtn1 = new QPushButton(OkIcon(), QStringLiteral("OK"), this);
     BitBtn1->setGeometry(OkButtonRect);
     BitBtn1->setIconSize(OkIconSize);

@@ -127,6 +127,11 @@ constexpr std::array<ColourSquareSpec, TForm4::ColourCount> ColourSquares{{
     {InterfaceSetting("Wrong Background Color"), {256, 256}, 46},
 }};
 constexpr QSize SquareSize{17, 17};
+// What each square is to a screen reader; the pack's hint names only the pair.
+constexpr std::array<const char*, TForm4::ColourCount> ColourSquareNames{
+    "Text colour",         "Text shadow colour",
+    "Right answer colour", "Right answer shadow colour",
+    "Wrong answer colour", "Wrong answer shadow colour"};
 constexpr int TextPair = 0;
 
 // Label13 shows the sample words in a pair's foreground colour over Label14,
@@ -148,6 +153,7 @@ constexpr int YesLine = 2;
 constexpr int NoLine = 3;
 constexpr int TitleLine = 10;
 constexpr int BrowseLine = 34;
+constexpr int PackLine = 37;
 constexpr int PackFilterLine = 38;
 constexpr int PlayLine = 40;
 constexpr int SoundLine = 41;
@@ -237,12 +243,14 @@ int CaptionWidth(const QPushButton& button) {
 // ---- Construction -------------------------------------------------------------
 
 TForm4::TForm4(TForm1& mainWindow) : QDialog(&mainWindow), MainWindow(mainWindow) {
+    InstallAccessibility();
     createWindow();
     createLabels();
     createSwitches();
     createPathRows();
     createColourSquares();
     createButtons();
+    relateLabels();
     setTabOrder();
     wire();
     RunGuarded([this] { FormCreate(); });
@@ -274,6 +282,7 @@ void TForm4::createLabels() {
     // The shadow first, so that the sample is painted over it.
     const QFont bold = PixelFont(DialogFont, FontHeight, true);
     make(14, PreviewShadowPosition)->setFont(bold);
+    label(14)->setKind(TextLabel::Kind::Shadow);
     make(13, PreviewPosition)->setFont(bold);
 }
 
@@ -320,6 +329,7 @@ void TForm4::createColourSquares() {
     for (int i = 0; i < ColourCount; ++i) {
         auto* square = new ColourSquare(this);
         square->setGeometry(QRect(ColourSquares[i].position, SquareSize));
+        square->setAccessibleName(QString::fromLatin1(ColourSquareNames[i]));
         // Until the stored colour is applied a square shows the default.
         square->setColour(
             ParseColourText(QString::fromLatin1(ColourSquares[i].setting->defaultValue)));
@@ -342,6 +352,17 @@ void TForm4::createButtons() {
     BitBtn2->setGeometry(BitBtn2Rect);
     for (QPushButton* button : {BitBtn1, BitBtn2})
         button->setIconSize(OkCancelIconSize);
+}
+
+// Each row's label names the control that holds the row's value, for screen
+// readers; a switch row's label names the panel of its two radio buttons.
+void TForm4::relateLabels() {
+    label(4)->setBuddy(Edit1);
+    label(1)->setBuddy(SwitchPanels[0]);
+    label(11)->setBuddy(SwitchPanels[1]);
+    label(3)->setBuddy(PathEdits[0]);
+    for (int i = 1; i < PathCount; ++i)
+        label(FirstSoundLabel + i - 1)->setBuddy(PathEdits[i]);
 }
 
 void TForm4::setTabOrder() {
@@ -455,8 +476,15 @@ void TForm4::labelControls() {
     }
     for (QPushButton* browse : BrowseButtons)
         browse->setText(line(BrowseLine));
-    for (int i = 0; i < SoundCount; ++i)
-        label(FirstSoundLabel + i)->setCaption(line(SoundLine) + QStringLiteral(" %1:").arg(i + 1));
+    // Seven browse buttons read the same; each says whose file it picks.
+    BrowseButtons[0]->setAccessibleDescription(line(PackLine));
+    for (int i = 0; i < SoundCount; ++i) {
+        const QString sound = line(SoundLine) + QStringLiteral(" %1").arg(i + 1);
+        label(FirstSoundLabel + i)->setCaption(sound + u':');
+        // The play buttons show only a picture: their name says what they do.
+        PlayButtons[i]->setAccessibleName(line(PlayLine) + u' ' + sound);
+        BrowseButtons[i + 1]->setAccessibleDescription(sound);
+    }
     for (int i = 0; i < ColourCount; ++i)
         Squares[i]->setToolTip(line(ColourSquares[i].hintLine));
     label(13)->setCaption(line(SampleLine));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Accessibility.h"
 #include "ColourText.h"
 
 #include <QDialog>
@@ -17,7 +18,8 @@ class TextLabel;
 
 // A colour square: shows its colour inside a raised edge and reports clicks.
 // It keeps the colour as stored, so a system colour goes back under its name.
-class ColourSquare : public QFrame {
+// Screen readers see a button.
+class ColourSquare : public QFrame, public Pressable {
     Q_OBJECT
 
 public:
@@ -25,6 +27,7 @@ public:
 
     ColourValue colour() const { return colour_; }
     void setColour(ColourValue colour);
+    void press() override { emit clicked(); }
 
 signals:
     void clicked();
@@ -80,6 +83,7 @@ private:
     void createPathRows();
     void createColourSquares();
     void createButtons();
+    void relateLabels();
     void setTabOrder();
     void wire();
 

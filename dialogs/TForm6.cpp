@@ -1,5 +1,6 @@
 #include "TForm6.h"
 
+#include "Accessibility.h"
 #include "Colours.h"
 #include "Desktop.h"
 #include "ErrorBox.h"
@@ -46,6 +47,7 @@ constexpr int TitleLine = 64;
 } // namespace
 
 TForm6::TForm6(TForm1& mainWindow) : QDialog(&mainWindow), MainWindow(mainWindow) {
+    InstallAccessibility();
     createWindow();
     createPicture();
     createLabels();
@@ -70,14 +72,18 @@ void TForm6::createWindow() {
 }
 
 void TForm6::createPicture() {
-    Bevel1 = new QFrame(this);
+    Bevel1 = new DecorativeFrame(this);
     Bevel1->setGeometry(Bevel1Rect);
     Bevel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Image1 = new QLabel(this);
     Image1->setGeometry(Image1Rect);
-    // No picture and no background: a spot that only listens for clicks.
+    Image1->setAccessibleName(QStringLiteral("Sumquill icon"));
+    // No picture and no background: a spot that only listens for clicks. A
+    // screen reader finds it too, as a button with a name that keeps the surprise.
     Image2 = new TextLabel(this);
     Image2->setGeometry(Image2Rect);
+    Image2->setKind(TextLabel::Kind::Spot);
+    Image2->setAccessibleName(QStringLiteral("Surprise sound"));
 }
 
 void TForm6::createLabels() {
@@ -97,6 +103,11 @@ void TForm6::createLabels() {
     }
     label(WebLink)->setToolTip(Maker::WebAddress());
     label(MailLink)->setToolTip(QStringLiteral("Mailto ") + Maker::MailAddress());
+    label(WebLink)->setLink(Maker::WebAddress());
+    label(MailLink)->setLink(QStringLiteral("mailto:") + Maker::MailAddress());
+    // "Web Site:" and "E-mail:" name the links beside them.
+    label(WebLink - 1)->setBuddy(label(WebLink));
+    label(MailLink - 1)->setBuddy(label(MailLink));
 }
 
 void TForm6::createButton() {

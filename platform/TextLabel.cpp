@@ -1,5 +1,6 @@
 #include "TextLabel.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 
 TextLabel::TextLabel(QWidget* parent) : QLabel(parent) {
@@ -16,6 +17,23 @@ void TextLabel::setCaption(const QString& caption) {
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     setText(shown);
     fit();
+    // Feedback that is already on view appears anew with its new words.
+    if (kind_ == Kind::Feedback && isVisible())
+        announce();
+}
+
+void TextLabel::setLink(const QString& address) {
+    kind_ = Kind::Link;
+    address_ = address;
+}
+
+void TextLabel::announce() {
+    // What Qt sends when a widget is shown; the AT-SPI bridge passes it on as
+    // "showing", which screen readers speak for a notification. (Qt 6.4's
+    // bridge drops QAccessible::Alert, and a name change is spoken only for
+    // the focused widget.)
+    QAccessibleEvent event(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&event);
 }
 
 void TextLabel::setWrapWidth(int width) {

@@ -1,5 +1,6 @@
 #include "TForm1.h"
 
+#include "Accessibility.h"
 #include "ColourText.h"
 #include "Colours.h"
 #include "Counter.h"
@@ -161,6 +162,7 @@ QString LevelDescriptionText(const TForm1& window) {
 }
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    InstallAccessibility();
     createWindow();
     createLabels();
     createButtons();
@@ -205,6 +207,10 @@ void TForm1::createLabels() {
     link->setPalette(p);
     link->setAutoFillBackground(true);
     link->setCursor(Qt::PointingHandCursor);
+    link->setLink(Maker::WebAddress());
+    for (int shadow : {3, 5, 6})
+        label(shadow)->setKind(TextLabel::Kind::Shadow);
+    label(2)->setKind(TextLabel::Kind::Feedback);
     label(4)->setWrapWidth(LevelDescriptionWidth);
     label(5)->setWrapWidth(LevelDescriptionWidth);
     for (int hidden : {2, 3, 4, 5})
@@ -401,6 +407,9 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::HizayaGir() {
+    // The controls on view are about to go: the window keeps the keyboard
+    // until the next screen's first control takes it.
+    setFocus();
     LabelOperationMenu();
     LabelLevelMenu();
     const QColor text = colourSetting("Text Foreground Color");
@@ -435,6 +444,7 @@ void TForm1::MenuEntry() {
     }
     BitBtn1->show();
     SetTop(*BitBtn1, BitBtn1MenuTop);
+    OperationButtons[0]->setFocus();
 }
 
 // ---- Labelling, shared with the settings dialog ----------------------------------
@@ -452,6 +462,7 @@ void TForm1::LabelLevelMenu() {
 }
 
 void TForm1::LabelPopupMenu() {
+    PopupMenu1->setAccessibleName(line(MenuLine));
     Settings1->setText(line(SettingsLine) + QStringLiteral("..."));
     About1->setText(line(AboutLine) + QStringLiteral("..."));
 }
@@ -508,6 +519,8 @@ void TForm1::Timer1Timer() {
     Timer1->stop();
     if (State.OperationPending)
         StartTimer(*Timer2);
+    else
+        OperationButtons[0]->setFocus();
 }
 
 void TForm1::Timer2Timer() {
@@ -522,11 +535,13 @@ void TForm1::Timer2Timer() {
             OperationButtons[i - 1]->hide();
         }
         SetTop(b, b.y() - SlideOutStep);
+        keepFocusOnView();
         return;
     }
     if (BitBtn1->y() < BitBtn1Parked.y()) {
         OperationButtons[OperationCount - 1]->hide();
         SetTop(*BitBtn1, BitBtn1->y() + SlideOutStep);
+        keepFocusOnView();
         return;
     }
     Timer2->stop();
@@ -547,6 +562,8 @@ void TForm1::Timer3Timer() {
             StartTimer(*Sound);
         }
         SetTop(b, b.y() + DropInStep);
+        if (i == LevelCount - 1 && b.y() == LevelMenuTops[i])
+            LevelButtons[0]->setFocus();
         return;
     }
     // All three in place: the timer ticks on idly until a level is chosen.
@@ -570,10 +587,12 @@ void TForm1::OperationClick(int operation) {
     State.Operation = qint16(operation);
     if (Timer1->isActive()) {
         State.OperationPending = true;
+        setFocus(); // the menu is leaving: no key should land on a moving button
         return;
     }
     if (settingIsYes("Animated Buttons")) {
         StartTimer(*Timer2);
+        setFocus();
         return;
     }
     HizayaGir();
@@ -582,6 +601,7 @@ void TForm1::OperationClick(int operation) {
         SetTop(*LevelButtons[i], LevelMenuTops[i]);
     }
     ShowLevelDescription();
+    LevelButtons[0]->setFocus();
 }
 
 void TForm1::LevelClick(int level) {
@@ -611,6 +631,7 @@ void TForm1::SoruGoster() {
     Button12->setEnabled(false);
     Button13->setText(QStringLiteral("<<< ") + line(BackLine));
     Button13->show();
+    AnswerButtons[0]->setFocus();
 }
 
 void TForm1::AnswerClick(int answer) {
@@ -687,13 +708,35 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
         Button12->click();
         return;
     }
+    // On the level menu the digit alone chooses, as well as Alt with it (the
+    // buttons' accelerators): one key for a child, on the keypad too.
+    const int level = event->key() - Qt::Key_1;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && level >= 0 && level < LevelCount && LevelButtons[level]->isVisible()) {
+        LevelButtons[level]->click();
+        return;
+    }
     QWidget::keyPressEvent(event);
+}
+
+void TForm1::keepFocusOnView() {
+    const QWidget* focus = focusWidget();
+    if (focus && focus != this && !focus->isVisible())
+        setFocus();
 }
 
 // ---- Popup menu and link ------------------------------------------------------
 
 void TForm1::BitBtn1Click() {
-    PopupMenu1->popup(QCursor::pos());
+    // A click opens the menu at the mouse; a key or a screen reader, with
+    // the mouse anywhere, opens it under the button with its first entry
+    // chosen, ready for the arrow keys and Enter.
+    if (BitBtn1->rect().contains(BitBtn1->mapFromGlobal(QCursor::pos()))) {
+        PopupMenu1->popup(QCursor::pos());
+        return;
+    }
+    PopupMenu1->popup(BitBtn1->mapToGlobal(QPoint(0, BitBtn1->height())));
+    PopupMenu1->setActiveAction(Settings1);
 }
 
 void TForm1::Settings1Click() {

@@ -112,6 +112,8 @@ private:
     void playSound(int number) const;
     QColor colourSetting(const char* name);
     void showFeedback(int lineNumber, const char* textColour, const char* shadowColour);
+    // Where a focused control has gone from view, the window takes the keyboard.
+    void keepFocusOnView();
 
     std::unique_ptr<SettingsStore> SettingsKey;
     LanguageLines LanguageLines_;

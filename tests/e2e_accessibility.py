@@ -1,0 +1,498 @@
+"""End to end through a screen reader's eyes: the real program under a private X
+server with Qt's accessibility bridge forced on, read and driven over the AT-SPI
+bus alone (no mouse, no keys).
+
+    e2e_accessibility.py PATH_TO_SUMQUILL WORK_FOLDER [TRANSCRIPT]
+
+Run inside a private D-Bus session (e2e_accessibility.sh starts one); the AT-SPI
+bus of at-spi2-core is started on it here, before the program. Every screen of
+the main window and every dialog is walked: each object on view (STATE_SHOWING)
+must have a role and a name. Then one whole set is played through the action
+interface, reading each question and pressing the button with its answer (one
+wrong answer first on the first question), and the statistics window's values
+are read with their labels. The feedback must reach the bus as a notification
+that shows, so that a screen reader says it without the focus moving.
+
+With TRANSCRIPT, what a screen reader would say for the set, one line a thing,
+is written there (e2e_accessibility.sh can speak it with espeak-ng).
+"""
+
+import os
+import re
+import select
+import subprocess
+import sys
+import time
+import warnings
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
+
+# Debian 12's libatspi marks the action names deprecated without a replacement.
+warnings.filterwarnings("ignore", category=DeprecationWarning)
+
+CAPTION = "Sumquill 1.10"
+TIMEOUT = 20  # seconds for anything to show
+# Qt calls the first action of a button or link "Press".
+PRESS = "Press"
+
+
+class Failure(Exception):
+    pass
+
+
+def fail(message):
+    raise Failure(message)
+
+
+def pump(seconds=0.0):
+    """Lets the bus deliver what it has (events reach us through GLib)."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while True:
+        while context.pending():
+            context.iteration(False)
+        if time.monotonic() >= deadline:
+            return
+        time.sleep(0.01)
+
+
+def wait_for(what, check, timeout=TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while True:
+        pump()
+        result = check()
+        if result:
+            return result
+        if time.monotonic() >= deadline:
+            fail(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(0.05)
+
+
+# ---- Reading the tree ------------------------------------------------------------
+
+
+def role(acc):
+    return acc.get_role_name()
+
+
+def showing(acc):
+    return acc.get_state_set().contains(Atspi.StateType.SHOWING)
+
+
+def children(acc):
+    return [c for c in (acc.get_child_at_index(i) for i in range(acc.get_child_count())) if c]
+
+
+def on_view(acc):
+    """ACC and everything below it that is on view, in the tree's order."""
+    if not showing(acc):
+        return []
+    found = [acc]
+    for child in children(acc):
+        found += on_view(child)
+    return found
+
+
+def describe(acc):
+    return f"{role(acc)} {acc.get_name()!r}"
+
+
+def check_named(window, screen):
+    """Every object on view has a role and a name."""
+    problems = []
+    for acc in on_view(window):
+        if acc.get_role() in (Atspi.Role.UNKNOWN, Atspi.Role.INVALID, Atspi.Role.REDUNDANT_OBJECT):
+            problems.append(f"no role: {describe(acc)}")
+        elif not acc.get_name().strip():
+            problems.append(f"no name: {role(acc)} at {extents(acc)}")
+    if problems:
+        fail(f"{screen}: " + "; ".join(problems))
+
+
+def extents(acc):
+    try:
+        e = acc.get_extents(Atspi.CoordType.WINDOW)
+        return f"{e.x},{e.y} {e.width}x{e.height}"
+    except GLib.Error:
+        return "?"
+
+
+def find(root, name=None, role_name=None, pattern=None):
+    """The objects on view under ROOT with that name (or name matching PATTERN) and role."""
+    return [a for a in on_view(root)
+            if (name is None or a.get_name() == name)
+            and (pattern is None or re.fullmatch(pattern, a.get_name(), re.S))
+            and (role_name is None or role(a) == role_name)]
+
+
+def find_one(root, what, **how):
+    found = find(root, **how)
+    if len(found) != 1:
+        fail(f"expected one {what} on view, found {[describe(a) for a in found]}")
+    return found[0]
+
+
+def wait_one(root, what, **how):
+    return wait_for(what, lambda: (lambda f: f[0] if len(f) == 1 else None)(find(root, **how)))
+
+
+def actions(acc):
+    if "Action" not in acc.get_interfaces():
+        return []
+    return [Atspi.Action.get_action_name(acc, i) for i in range(Atspi.Action.get_n_actions(acc))]
+
+
+class Bus:
+    """The AT-SPI bus, for calls whose answer we do not wait for."""
+    connection = None
+
+    @classmethod
+    def get(cls):
+        if cls.connection is None:
+            session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+            address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                        "GetAddress", None, GLib.VariantType("(s)"),
+                                        Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+            cls.connection = Gio.DBusConnection.new_for_address_sync(
+                address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+                | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        return cls.connection
+
+
+def press(acc):
+    """Presses ACC through its action interface, as a screen reader does.
+
+    Sent without waiting for the answer: an entry that opens a modal dialog
+    answers only once the dialog has closed."""
+    names = actions(acc)
+    if PRESS not in names:
+        fail(f"{describe(acc)} has no {PRESS} action, only {names}")
+    bus = Bus.get()
+    bus.call(acc.get_application().app.bus_name, acc.path, "org.a11y.atspi.Action",
+             "DoAction", GLib.Variant("(i)", (names.index(PRESS),)), GLib.VariantType("(b)"),
+             Gio.DBusCallFlags.NONE, GLib.MAXINT, None, lambda c, result: c.call_finish(result))
+    pump()
+
+
+def relation_targets(acc, kind):
+    targets = []
+    for relation in acc.get_relation_set():
+        if relation.get_relation_type() == kind:
+            targets += [relation.get_target(i) for i in range(relation.get_n_targets())]
+    return targets
+
+
+# ---- The program and its windows ----------------------------------------------------
+
+
+def start_xvfb(work):
+    read_end, write_end = os.pipe()
+    log = open(os.path.join(work, "xvfb.log"), "wb")
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "800x600x24"],
+        pass_fds=(write_end,), stdout=log, stderr=subprocess.STDOUT)
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + 30
+    while not number.endswith(b"\n"):
+        ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+        chunk = os.read(read_end, 16) if ready else b""
+        if not chunk:
+            fail("Xvfb did not start")
+        number += chunk
+    os.close(read_end)
+    return server, ":" + number.decode().strip()
+
+
+def stop(process):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def start_program(work, executable, display):
+    config = os.path.join(work, "config")
+    folder = os.path.join(config, "Tarnwick Software")
+    stubs = os.path.join(work, "bin")
+    os.makedirs(folder)
+    os.makedirs(stubs)
+    # Still menus and silence; start-up seeds the rest.
+    with open(os.path.join(folder, "Sumquill 1.10.ini"), "w") as ini:
+        ini.write("[Interface]\nAnimated%20Buttons=No\nPlay%20Sounds=No\n")
+    # The links open nothing on this machine: the stand-in only notes the address.
+    opened = os.path.join(work, "opened")
+    opener = os.path.join(stubs, "xdg-open")
+    with open(opener, "w") as stub:
+        stub.write('#!/bin/sh\nprintf \'%s\\n\' "$1" >>"$SUMQUILL_TEST_OPENED"\n')
+    os.chmod(opener, 0o755)
+    env = {
+        "PATH": stubs + ":/usr/bin:/bin",
+        "HOME": os.environ["HOME"],
+        "LANG": "C.UTF-8",
+        "DISPLAY": display,
+        "QT_QPA_PLATFORM": "xcb",
+        "QT_ACCESSIBILITY": "1",
+        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+        "XDG_CONFIG_HOME": config,
+        "XDG_RUNTIME_DIR": os.environ["XDG_RUNTIME_DIR"],
+        "DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"],
+        "BROWSER": opener,
+        "SUMQUILL_TEST_OPENED": opened,
+    }
+    log = open(os.path.join(work, "program.log"), "wb")
+    process = subprocess.Popen([executable], env=env, stdout=log, stderr=subprocess.STDOUT)
+    return process, opened
+
+
+def application(process):
+    desktop = Atspi.get_desktop(0)
+    for app in children(desktop):
+        try:
+            if app.get_process_id() == process.pid:
+                return app
+        except GLib.Error:
+            continue
+    return None
+
+
+def window(app, title):
+    """The top-level window of APP on view titled TITLE."""
+    for top in children(app):
+        if top.get_name() == title and showing(top):
+            return top
+    return None
+
+
+def wait_window(app, title):
+    return wait_for(f"a window titled {title!r}", lambda: window(app, title))
+
+
+def wait_gone(app, title):
+    wait_for(f"the window {title!r} to close", lambda: window(app, title) is None)
+
+
+def open_popup(main, events):
+    """Presses the menu button; returns the popup menu. Qt leaves popups out of
+    the application's children: a screen reader finds the menu by the focus
+    its first entry takes."""
+    events.take()
+    press(find_one(main, "menu button", name="Menu"))
+
+    def focused_entry():
+        for acc in events.focused:
+            if acc.get_role() == Atspi.Role.MENU_ITEM and acc.get_name() == "Settings...":
+                return acc
+        return None
+    menu = wait_for("the popup menu's first entry to take the focus", focused_entry).get_parent()
+    if menu is None or menu.get_role() != Atspi.Role.POPUP_MENU or not showing(menu):
+        fail(f"the focused entry is not in a popup menu on view")
+    return menu
+
+
+# ---- Feedback events -----------------------------------------------------------
+
+
+class Events:
+    """What a screen reader is told without asking: objects that start showing
+    (with their role and name at that moment), and objects that take the focus."""
+
+    def __init__(self):
+        self.heard = []
+        self.focused = []
+        self.listener = Atspi.EventListener.new(self._on_event)
+        self.listener.register("object:state-changed:showing")
+        self.listener.register("object:state-changed:focused")
+
+    def _on_event(self, event):
+        if event.detail1 != 1:
+            return
+        try:
+            if event.type.endswith("focused"):
+                self.focused.append(event.source)
+            else:
+                self.heard.append((event.source.get_role(), event.source.get_name()))
+        except GLib.Error:
+            pass
+
+    def take(self):
+        heard, self.heard, self.focused = self.heard, [], []
+        return heard
+
+
+def expect_notification(events, text):
+    def said():
+        return any(r == Atspi.Role.NOTIFICATION and n == text for r, n in events.heard)
+    wait_for(f"the notification {text!r}", said, timeout=5)
+    events.take()
+
+
+# ---- The walk ------------------------------------------------------------------------
+
+
+def answer_of(question):
+    match = re.fullmatch(r"(\d+) ([-+x:]) (\d+) = \?", question)
+    if not match:
+        fail(f"the question reads {question!r}")
+    a, sign, b = int(match.group(1)), match.group(2), int(match.group(3))
+    return str({"+": a + b, "-": a - b, "x": a * b, ":": a // b if b else -1}[sign])
+
+
+def walk_menus_and_dialogs(app, main, opened, events):
+    operations = ["Add (+)", "Subtract (-)", "Multiply (x)", "Divide (:)"]
+    for name in operations + ["Menu"]:
+        find_one(main, name, name=name, role_name="push button")
+    link = find_one(main, "link", role_name="link")
+    if not link.get_description().startswith("https://") or link.get_name() not in \
+            link.get_description():
+        fail(f"the link {link.get_name()!r} is described as {link.get_description()!r}")
+    check_named(main, "operation menu")
+    press(link)
+    wait_for("the link to open its address", lambda: os.path.exists(opened))
+
+    # The menu button opens its popup; its entries open the two dialogs.
+    menu = open_popup(main, events)
+    check_named(menu, "popup menu")
+    press(find_one(menu, "settings entry", name="Settings..."))
+    settings = wait_window(app, "Settings")
+    check_named(settings, "settings dialog")
+    for name in ("Text colour", "Wrong answer shadow colour"):
+        if PRESS not in actions(find_one(settings, name, name=name, role_name="push button")):
+            fail(f"{name} cannot be pressed")
+    # Disabled with the sounds off, but named for what they do.
+    for n in range(1, 7):
+        find_one(settings, f"play button {n}", name=f"Play Sound {n}", role_name="push button")
+    # The boxes are named by their rows' labels.
+    for name in ["Window title:", "Language pack:"] + [f"Sound {n}:" for n in range(1, 7)]:
+        box = find_one(settings, name, name=name, role_name="text")
+        if [w.get_name() for w in relation_targets(box, Atspi.RelationType.LABELLED_BY)] != [name]:
+            fail(f"the box {name!r} is not labelled by its row's label")
+    press(find_one(settings, "Cancel", name="Cancel", role_name="push button"))
+    wait_gone(app, "Settings")
+
+    menu = open_popup(main, events)
+    press(find_one(menu, "about entry", name="About..."))
+    about = wait_window(app, "About Sumquill")
+    check_named(about, "about dialog")
+    links = {a.get_name(): a.get_description() for a in find(about, role_name="link")}
+    mail = [d for d in links.values() if d.startswith("mailto:")]
+    web = [d for d in links.values() if d.startswith("https://")]
+    if len(links) != 2 or len(mail) != 1 or len(web) != 1:
+        fail(f"the about dialog's links are {links}")
+    press(find_one(about, "OK", name="OK", role_name="push button"))
+    wait_gone(app, "About Sumquill")
+
+
+def play_set(app, main, events, transcript):
+    press(find_one(main, "Add (+)", name="Add (+)"))
+    level = wait_one(main, "Level 1", name="Level 1", role_name="push button")
+    check_named(main, "level menu")
+    description = find_one(main, "level description", pattern=r"Choose a level:.*",
+                           role_name="label")
+    transcript += [describe_for_speech(a) for a in (description, *find(
+        main, role_name="push button", pattern=r"Level \d"))]
+    press(level)
+
+    wrong_clicks = 0
+    for number in range(1, 11):
+        question = wait_one(main, f"question {number}", pattern=r".* = \?", role_name="label")
+        check_named(main, f"question {number}")
+        text = question.get_name()
+        right = answer_of(text)
+        answers = find(main, role_name="push button", pattern=r"\d+")
+        if len(answers) != 4 or right not in [a.get_name() for a in answers]:
+            fail(f"question {text!r}: answers {[a.get_name() for a in answers]}")
+        transcript.append(text)
+        transcript += [a.get_name() for a in answers]
+        events.take()
+        if number == 1:
+            wrong = next(a for a in answers if a.get_name() != right)
+            press(wrong)
+            expect_notification(events, "Try again!")
+            transcript += [wrong.get_name(), "Try again!"]
+            wrong_clicks += 1
+        press(next(a for a in answers if a.get_name() == right))
+        # Said again though the label is already on view after a wrong answer.
+        expect_notification(events, "Well done!")
+        solved = text[:-1] + right
+        wait_for(f"the question to read {solved!r}", lambda: question.get_name() == solved)
+        transcript += [right, "Well done!"]
+        next_button = find_one(main, "Next", name="Next >>>", role_name="push button")
+        transcript.append(next_button.get_name())
+        press(next_button)
+    return wrong_clicks
+
+
+def read_statistics(app, wrong_clicks, transcript):
+    statistics = wait_window(app, "Statistics")
+    check_named(statistics, "statistics window")
+    correct = 10 - wrong_clicks
+    expected = [f"Total Questions: 10", f"Correct Answers: {correct}",
+                f"Wrong Answers: {wrong_clicks}", f"Percentage: {correct * 10} %"]
+    transcript.append("Statistics")
+    for text in expected:
+        value = find_one(statistics, text, name=text, role_name="label")
+        words = relation_targets(value, Atspi.RelationType.LABELLED_BY)
+        if [w.get_name() for w in words] != [text.split(": ")[0] + ":"]:
+            fail(f"{text!r} is labelled by {[describe(w) for w in words]}")
+        transcript.append(text)
+    press(find_one(statistics, "OK", name="OK", role_name="push button"))
+    wait_gone(app, "Statistics")
+
+
+def describe_for_speech(acc):
+    return acc.get_name().replace("\n", ". ")
+
+
+def main():
+    executable, work = sys.argv[1], sys.argv[2]
+    transcript_path = sys.argv[3] if len(sys.argv) > 3 else None
+    xvfb, display = start_xvfb(work)
+    program = None
+    try:
+        # The bus and its registry first: Qt looks for them once, at start.
+        Atspi.init()
+        Atspi.get_desktop(0).get_child_count()
+        events = Events()
+        program, opened = start_program(work, executable, display)
+        app = wait_for("the program on the accessibility bus", lambda: application(program))
+        # Read afresh every time: names change as the program plays.
+        app.set_cache_mask(Atspi.Cache.NONE)
+        main_window = wait_window(app, CAPTION)
+        if role(main_window) != "frame":
+            fail(f"the main window is a {role(main_window)}")
+        wait_one(main_window, "Add (+)", name="Add (+)")
+
+        walk_menus_and_dialogs(app, main_window, opened, events)
+        transcript = [CAPTION, "Add (+)", "Subtract (-)", "Multiply (x)", "Divide (:)", "Menu"]
+        wrong_clicks = play_set(app, main_window, events, transcript)
+        read_statistics(app, wrong_clicks, transcript)
+        wait_one(main_window, "the operation menu again", name="Add (+)")
+        if program.poll() is not None:
+            fail("the program has ended")
+        if transcript_path:
+            with open(transcript_path, "w") as out:
+                out.write("\n".join(transcript) + "\n")
+        print(f"e2e_accessibility: every screen named, one set played over AT-SPI "
+              f"({len(transcript)} things read)")
+    except Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        log = os.path.join(work, "program.log")
+        if os.path.exists(log):
+            print("--- program output:\n" + open(log, errors="replace").read(), file=sys.stderr)
+        return 1
+    finally:
+        if program is not None:
+            stop(program)
+        stop(xvfb)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
