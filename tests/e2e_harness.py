@@ -233,15 +233,17 @@ class Program:
             return []
 
     def leftovers(self):
-        """Files beside the settings file that carry its name and more: locks and
-        temporary copies, with their inode numbers."""
+        """Files beside the settings file that carry its name and more (locks and
+        temporary copies), each with what tells it from a later file of the same
+        name: inode numbers are reused at once, modification times are not."""
         found = {}
         for entry in os.scandir(self.folder):
             if entry.name.startswith(SETTINGS_NAME + "."):
                 try:
-                    found[entry.name] = entry.inode()
+                    info = entry.stat(follow_symlinks=False)
                 except FileNotFoundError:
-                    pass
+                    continue
+                found[entry.name] = (info.st_ino, info.st_mtime_ns)
         return found
 
     def seed_settings(self, **interface):
@@ -485,10 +487,6 @@ class Screen:
             if left <= 0:
                 return None
             select.select([self.d.fileno()], [], [], min(left, 0.05))
-
-    def drain_events(self):
-        while self.d.pending_events():
-            self.d.next_event()
 
 
 def record_screen(screen, name):

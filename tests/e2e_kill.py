@@ -60,9 +60,9 @@ class Rounds:
         self.startup_kills = 0
         self.starts = []
         self.first_writes = []
-        self.pending = {}  # files killed runs left, by name: inode
+        self.pending = {}  # files killed runs left: name -> (inode, modified)
         self.most_leftovers = 0
-        self.leftovers_made = 0
+        self.leftovers_made = {}  # kind -> how many kills left one
         self.cleared = 0
 
     # ---- the file ----
@@ -138,7 +138,7 @@ class Rounds:
     def check_cleared(self):
         """What killed runs left is gone once a start has written."""
         now = self.program.leftovers()
-        stale = sorted(name for name, inode in self.pending.items() if now.get(name) == inode)
+        stale = sorted(name for name, made in self.pending.items() if now.get(name) == made)
         if stale:
             fail(f"left by killed runs and still there after the next start wrote: {stale}")
         self.cleared += len(self.pending)
@@ -172,7 +172,9 @@ class Rounds:
         self.window_gone()
         self.check_file(f"after kill {number}")
         left = self.program.leftovers()
-        self.leftovers_made += len(set(left.items()) - set(self.pending.items()))
+        for name, made in set(left.items()) - set(self.pending.items()):
+            kind = "lock" if name.endswith(".lock") else "temporary"
+            self.leftovers_made[kind] = self.leftovers_made.get(kind, 0) + 1
         self.pending.update(left)
         self.most_leftovers = max(self.most_leftovers, len(left))
 
@@ -239,8 +241,9 @@ def main():
             f"Wrong {rounds.start_counters[1]} -> {final[1]}, never lower than seen before")
         log(f"  longest start after a kill {max(rounds.starts):.2f} s, longest first write "
             f"{max(rounds.first_writes):.2f} s")
-        log(f"  leftovers: {rounds.leftovers_made} made by kills, at most "
-            f"{rounds.most_leftovers} at once, all cleared by the next start")
+        made = ", ".join(f"{n} {kind}" for kind, n in sorted(rounds.leftovers_made.items()))
+        log(f"  files left by kills: {made or 'none'}; at most {rounds.most_leftovers} at "
+            f"once, all gone once the next start had written")
         log("e2e_kill: passed")
         return 0
     except Failure as failure:
