@@ -6,6 +6,7 @@ Only Debian's python3 and python3-xlib are used; X input is faked through the
 XTEST extension, so thousands of events cost no process each.
 """
 
+import contextlib
 import os
 import re
 import select
@@ -390,6 +391,18 @@ class Screen:
             centred = all(abs(a - b) <= 1 for a, b in zip(window[3:5], place))
             return window if centred else None
         return wait_for("the main window to be centred on the screen", placed, timeout)
+
+    @contextlib.contextmanager
+    def held(self):
+        """Holds the X server for this connection alone: no other client's
+        request (a window mapped, the keyboard given away) is carried out
+        meanwhile. Wait for nothing from the program inside."""
+        self.d.grab_server()
+        try:
+            yield
+        finally:
+            self.d.ungrab_server()
+            self.d.sync()
 
     # ---- input ----
 

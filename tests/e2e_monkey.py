@@ -111,8 +111,9 @@ class Monkey:
 
     def survey(self):
         """Classifies the windows on view; fails on an error box or a stray
-        window, closes the dialogs the menu opened. Returns (statistics, popup)."""
+        window. Returns (statistics, popup, whether a menu dialog is up)."""
         statistics = popup = None
+        dialogs = False
         for window in self.screen.windows():
             _, title, kind, *_ = window
             if window[0].id == self.main.id:
@@ -125,8 +126,7 @@ class Monkey:
             elif kind == "popup":
                 popup = window
             elif kind == "dialog" and title in MENU_DIALOGS:
-                self.close_dialogs()
-                return self.survey()
+                dialogs = True
             else:
                 fail(f"an unexpected window appeared: {title!r} ({kind}, {window[5]}x{window[6]})")
         if statistics is not None and self.statistics_seen != statistics[0].id:
@@ -135,7 +135,7 @@ class Monkey:
         if popup is not None and self.popup_seen != popup[0].id:
             self.popups += 1
         self.popup_seen = popup[0].id if popup else None
-        return statistics, popup
+        return statistics, popup, dialogs
 
     statistics_seen = None
     popup_seen = None
@@ -266,9 +266,16 @@ class Monkey:
 
     def check_repaint(self):
         """Holds the mouse on the link label and lets go off it, so nothing is
-        opened: the label must turn yellow, then back."""
+        opened: the label must turn yellow, then back. Only with the main
+        window alone on view, once the program has handled the input before."""
+        for _ in range(2):  # the second answer comes after the input was dispatched
+            self.check_ping()
         ox, oy = self.origin
-        self.screen.press(ox + LINK_HOLD[0], oy + LINK_HOLD[1])
+        with self.screen.held():
+            statistics, popup, dialogs = self.survey()
+            if statistics or popup or dialogs:
+                return
+            self.screen.press(ox + LINK_HOLD[0], oy + LINK_HOLD[1])
         try:
             wait_for("the link label to turn yellow while held", self.link_is_yellow,
                      ANSWER_TIMEOUT)
@@ -289,8 +296,15 @@ class Monkey:
         started = time.monotonic()
         next_at = started
         while self.sent < EVENTS:
-            statistics, popup = self.survey()
-            self.act(statistics, popup)
+            # The X server is held while the monkey looks and acts, so a dialog
+            # mapped in between cannot take input meant for the window below.
+            with self.screen.held():
+                statistics, popup, dialogs = self.survey()
+                if not dialogs:
+                    self.act(statistics, popup)
+            if dialogs:
+                self.close_dialogs()
+                continue
             self.sent += 1
             self.check_alive()
             if self.sent % PING_EVERY == 0:
@@ -300,9 +314,7 @@ class Monkey:
             if self.sent % RSS_EVERY == 0:
                 self.sample_rss()
             if self.sent % REPAINT_EVERY == 0:
-                statistics, popup = self.survey()
-                if statistics is None and popup is None:
-                    self.check_repaint()
+                self.check_repaint()
             next_at += period
             pause = next_at - time.monotonic()
             if pause > 0:
@@ -315,7 +327,8 @@ class Monkey:
 def close_everything_but_main(screen, monkey):
     """Escape closes a popup or the statistics window, and Back would follow."""
     for _ in range(20):
-        statistics, popup = monkey.survey()
+        monkey.close_dialogs()
+        statistics, popup, _ = monkey.survey()
         if statistics is None and popup is None:
             return
         screen.key("Escape")
