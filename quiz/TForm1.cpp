@@ -150,6 +150,16 @@ void SetButtonTextColour(QPushButton& button, const QColor& colour) {
     button.setPalette(p);
 }
 
+// The question as speech should read it: with the signs of arithmetic, which a
+// speech synthesiser says in the listener's language. The keyboard's signs are
+// read "12 5" for 12 - 5, "12 3" for 12 : 3 and "6 ex 7" for 6 x 7.
+QString SpokenQuestion(const QString& question) {
+    QString spoken = question;
+    return spoken.replace(QStringLiteral(" - "), QStringLiteral(" \u2212 "))
+        .replace(QStringLiteral(" x "), QStringLiteral(" \u00D7 "))
+        .replace(QStringLiteral(" : "), QStringLiteral(" \u00F7 "));
+}
+
 } // namespace
 
 QString LevelDescriptionText(const TForm1& window) {
@@ -418,6 +428,7 @@ void TForm1::HizayaGir() {
     label(6)->setTextColour(shadow);
     SetLevelDescriptionColours(text, shadow);
     label(1)->setCaption(QString());
+    label(1)->setAccessibleName(QString());
     label(6)->setCaption(label(1)->caption());
     label(6)->move(label(1)->pos() + QPoint(ShadowOffset, ShadowOffset));
     for (int hidden : {2, 3, 4, 5})
@@ -620,6 +631,7 @@ void TForm1::SoruGoster() {
     playSound(QuestionSound);
     Generate();
     label(1)->setCaption(Question.QuestionText);
+    label(1)->setAccessibleName(SpokenQuestion(Question.QuestionText));
     label(6)->setCaption(Question.QuestionText);
     for (int i = 0; i < AnswerCount; ++i) {
         if (AnswerButtons[i]->isHidden())
@@ -659,6 +671,7 @@ void TForm1::Correct() {
     solved.chop(1);
     solved += Question.CorrectAnswer;
     label(1)->setCaption(solved);
+    label(1)->setAccessibleName(SpokenQuestion(solved));
     label(6)->setCaption(solved);
     showFeedback(CorrectLine, "Correct Foreground Color", "Correct Background Color");
     Button12->setEnabled(true);

@@ -337,11 +337,13 @@ def expect_notification(events, text):
 
 
 def answer_of(question):
-    match = re.fullmatch(r"(\d+) ([-+x:]) (\d+) = \?", question)
+    """The answer to a question as a screen reader reads it: with the signs of
+    arithmetic, which speech says as words ("-" and ":" it would drop)."""
+    match = re.fullmatch(r"(\d+) ([+\u2212\u00d7\u00f7]) (\d+) = \?", question)
     if not match:
         fail(f"the question reads {question!r}")
     a, sign, b = int(match.group(1)), match.group(2), int(match.group(3))
-    return str({"+": a + b, "-": a - b, "x": a * b, ":": a // b if b else -1}[sign])
+    return str({"+": a + b, "\u2212": a - b, "\u00d7": a * b, "\u00f7": a // b}[sign])
 
 
 def walk_menus_and_dialogs(app, main, opened, events):
@@ -390,7 +392,7 @@ def walk_menus_and_dialogs(app, main, opened, events):
 
 
 def play_set(app, main, events, transcript):
-    press(find_one(main, "Add (+)", name="Add (+)"))
+    press(find_one(main, "Divide (:)", name="Divide (:)"))
     level = wait_one(main, "Level 1", name="Level 1", role_name="push button")
     check_named(main, "level menu")
     description = find_one(main, "level description", pattern=r"Choose a level:.*",
