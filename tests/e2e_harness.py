@@ -181,6 +181,9 @@ class Program:
             "BROWSER": opener,
             "SUMQUILL_TEST_OPENED": self.opened,
             **audio_env,
+            # So the tests can also be run by hand against the sanitized build.
+            **{k: v for k, v in os.environ.items()
+               if k in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")},
         }
         self.process = None
         self.log_path = os.path.join(work.path, "program.log")

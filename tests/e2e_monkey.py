@@ -403,7 +403,10 @@ def main():
         log(f"  RSS: peak {peak / 1024:.1f} MiB, after warm-up {warm[0] / 1024:.1f} MiB, "
             f"final {warm[-1] / 1024:.1f} MiB, growth {growth / 1024:+.1f} MiB "
             f"(bound {RSS_GROWTH_BOUND_KIB / 1024:.0f} MiB)")
-        if growth >= RSS_GROWTH_BOUND_KIB:
+        if "ASAN_OPTIONS" in os.environ:
+            # AddressSanitizer keeps freed memory aside for a while: growth means nothing.
+            log("  (sanitized run: memory growth not judged)")
+        elif growth >= RSS_GROWTH_BOUND_KIB:
             fail(f"resident memory grew by {growth / 1024:.1f} MiB after warm-up: "
                  + ", ".join(f"{sent}:{kib // 1024}M" for sent, kib in monkey.rss))
         log("e2e_monkey: passed")
