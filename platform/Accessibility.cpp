@@ -172,9 +172,9 @@ QAccessibleInterface* Describe(const QString& className, QObject* object) {
     return nullptr;
 }
 
-// The style draws the focus frame only once the keyboard has moved the focus
-// with Tab. A child who plays with Space, Enter and digits needs it from the
-// first key on; a child with the mouse never sees it on the answer buttons.
+// Some styles (Fusion among them) draw the focus frame only once Tab has moved
+// the focus. A child who plays with Space, Enter and digits needs it from the
+// first key on, whatever the style; one who only uses the mouse is spared it.
 class KeyboardFocusShower : public QObject {
 public:
     using QObject::QObject;
