@@ -24,6 +24,8 @@ env -i PATH=/usr/bin:/bin HOME="$work/home" LANG=C.UTF-8 XDG_RUNTIME_DIR="$work/
     "$work/transcript.txt"
 
 if [ -n "$speech" ]; then
-    espeak-ng -v en -s 150 -w "$speech" -f "$work/transcript.txt"
+    # One sentence a thing, as a screen reader says each in turn.
+    sed 's/[^.!?]$/&./' "$work/transcript.txt" >"$work/sentences.txt"
+    espeak-ng -v en -s 150 -w "$speech" -f "$work/sentences.txt"
     cp "$work/transcript.txt" "${speech%.wav}.txt"
 fi
