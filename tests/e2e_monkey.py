@@ -170,14 +170,18 @@ class Monkey:
                 if self.menu_dialogs():
                     raise
                 return
+            before = {w[0].id for w in self.menu_dialogs()}
             self.note(f"key Escape to {focused[1]!r} {focused[0].id:#x} "
-                      f"({len(dialogs)} dialog(s) up)")
+                      f"({len(before)} dialog(s) up)")
             self.screen.key("Escape")
 
-            def gone():
-                return all(w[0].id != focused[0].id for w in self.screen.windows())
+            # With two copies up, Qt hands the key to the top one whichever has
+            # the X focus, and a copy may still come up over the one addressed:
+            # what must happen is that the dialogs on view change.
+            def changed():
+                return {w[0].id for w in self.menu_dialogs()} != before
             try:
-                wait_for(f"Escape to close the dialog {focused[1]!r}", gone, ANSWER_TIMEOUT)
+                wait_for(f"Escape to close the dialog {focused[1]!r}", changed, ANSWER_TIMEOUT)
             except Failure:
                 fail(f"the dialog {focused[1]!r} did not close on Escape")
 
