@@ -63,7 +63,6 @@ class Rounds:
         self.pending = {}  # files killed runs left: name -> (inode, modified)
         self.most_leftovers = 0
         self.leftovers_made = {}  # kind -> how many kills left one
-        self.cleared = 0
 
     # ---- the file ----
 
@@ -141,7 +140,6 @@ class Rounds:
         stale = sorted(name for name, made in self.pending.items() if now.get(name) == made)
         if stale:
             fail(f"left by killed runs and still there after the next start wrote: {stale}")
-        self.cleared += len(self.pending)
         self.pending = {}
 
     def window_gone(self):

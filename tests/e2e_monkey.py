@@ -11,7 +11,8 @@ Shift+Tab, space, Return, Escape and the digits. Checked throughout:
     window and the popup menu stays up: the settings and about dialogs may be
     opened through the menu, and are closed at once with Escape, which must
     work; random input inside them would rewrite the very settings this test
-    holds fixed;
+    holds fixed. The maker's link may be clicked: the program finds a stand-in
+    for xdg-open that only notes the address;
   - the program answers: a _NET_WM_PING comes back from its GUI thread, and the
     link label turns yellow while held and lime again when let go off it (so
     the window repaints);
@@ -26,17 +27,16 @@ SUMQUILL_MONKEY_EVENTS and SUMQUILL_MONKEY_RATE (events a second) change its
 length and pace.
 """
 
-import os
 import collections
+import os
 import random
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_harness import (CAPTION, CLIENT_SIZE, ERROR_BOX_TITLE, STATISTICS_TITLE, Failure, Program, Screen,
-                         Workspace, audio_environment, counters, fail, log, pulse_client_pids,
-                         record_screen,
-                         start_xvfb, wait_for)
+from e2e_harness import (CAPTION, CLIENT_SIZE, ERROR_BOX_TITLE, STATISTICS_TITLE, Failure,
+                         Program, Screen, Workspace, audio_environment, counters, fail, log,
+                         pulse_client_pids, record_screen, start_xvfb, wait_for)
 
 EVENTS = int(os.environ.get("SUMQUILL_MONKEY_EVENTS", "4000"))
 RATE = float(os.environ.get("SUMQUILL_MONKEY_RATE", "40"))
@@ -99,6 +99,8 @@ class Monkey:
         self.pings = []
         self.repaints = 0
         self.stacked_dialogs = 0
+        self.statistics_seen = None
+        self.popup_seen = None
         self.rss = []
         # The last events, told on failure.
         self.history = collections.deque(maxlen=40)
@@ -136,9 +138,6 @@ class Monkey:
             self.popups += 1
         self.popup_seen = popup[0].id if popup else None
         return statistics, popup, dialogs
-
-    statistics_seen = None
-    popup_seen = None
 
     def menu_dialogs(self):
         return [w for w in self.screen.windows() if w[2] == "dialog" and w[1] in MENU_DIALOGS]
@@ -382,7 +381,7 @@ def main():
         if program.leftovers():
             fail(f"files left beside the settings file: {sorted(program.leftovers())}")
         if not heard:
-            fail("the program never reached the audio server, though sounds are on")
+            fail("the program never connected to the audio server, though sounds are on")
         if final == monkey.first_counters:
             fail("no answer was ever judged: the monkey never reached a question")
         opened = program.opened_addresses()
