@@ -12,6 +12,8 @@
 #include <QtTest>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
