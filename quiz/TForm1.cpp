@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -753,11 +754,21 @@ void TForm1::BitBtn1Click() {
 }
 
 void TForm1::Settings1Click() {
-    OpenSettingsDialog(*this);
+    openMenuDialog(OpenSettingsDialog);
 }
 
 void TForm1::About1Click() {
-    OpenAboutDialog(*this);
+    openMenuDialog(OpenAboutDialog);
+}
+
+void TForm1::openMenuDialog(void (*open)(TForm1&)) {
+    // The popup does not block: a quick second click on its entry would open a
+    // second dialog over the first, and OK in one would undo the other.
+    if (MenuDialogOpen)
+        return;
+    MenuDialogOpen = true;
+    const auto closed = qScopeGuard([this] { MenuDialogOpen = false; });
+    open(*this);
 }
 
 void TForm1::Label7MouseDown() {

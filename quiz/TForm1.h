@@ -108,6 +108,7 @@ private:
     void setTabOrder();
     void wire();
 
+    void openMenuDialog(void (*open)(TForm1&));
     bool settingIsYes(const char* name) const;
     void playSound(int number) const;
     QColor colourSetting(const char* name);
@@ -122,6 +123,7 @@ private:
     QuizRandom Random;
     // Bad colour texts already reported, so that each is said once, not at every reset.
     QSet<QString> ReportedColours;
+    bool MenuDialogOpen = false;
 
     std::array<QPushButton*, OperationCount> OperationButtons{}; // Button1 to Button4
     std::array<QPushButton*, LevelCount> LevelButtons{};         // Button5 to Button7

@@ -9,6 +9,7 @@
 #include "TextLabel.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
@@ -118,6 +119,7 @@ private slots:
     void lifetimeCounterKeepsCounting();
     void shortPackAndBadColourAreReportedOnce();
     void popupMenuAndLink();
+    void menuEntryClickedTwiceOpensOneDialog();
     void percentage_data();
     void percentage();
 };
@@ -594,6 +596,29 @@ void MainWindowTest::popupMenuAndLink() {
     QCOMPARE(f.addresses.size(), 1);
     QVERIFY(f.addresses[0].startsWith("https://"));
     QVERIFY(f.addresses[0].contains(link->caption()));
+}
+
+void MainWindowTest::menuEntryClickedTwiceOpensOneDialog() {
+    Fixture f;
+    TForm1& w = f.w();
+    for (QAction* entry : {w.settings1(), w.about1()}) {
+        int dialogsOnView = 0;
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [&] {
+                QList<QWidget*> dialogs;
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (qobject_cast<QDialog*>(top) && top->isVisible())
+                        dialogs << top;
+                dialogsOnView = int(dialogs.size());
+                for (QWidget* dialog : dialogs)
+                    dialog->close();
+            });
+            entry->trigger(); // the second click, while the first dialog is up
+        });
+        entry->trigger();
+        QCOMPARE(dialogsOnView, 1);
+    }
+    QVERIFY(f.errors.isEmpty());
 }
 
 void MainWindowTest::percentage_data() {
