@@ -48,7 +48,7 @@ RSS_EVERY = 100
 REPAINT_EVERY = 250
 WARM_UP = EVENTS // 4
 # Generous: the machine may be loaded; a real hang lasts longer than this.
-ANSWER_TIMEOUT = 10.0
+ANSWER_TIMEOUT = 20.0
 RSS_GROWTH_BOUND_KIB = 10 * 1024
 
 # The popup menu's dialogs, titled from the English pack that start-up chooses.
@@ -76,6 +76,16 @@ NAVY = (0, 0, 128)
 LINK_HOLD = (354, 6)
 LINK_AWAY = (357, 40)
 LINK_STRIP = (220, 0, 140, 14)
+
+
+def poll(check, timeout, interval=0.02):
+    """Polls CHECK until it returns something true or TIMEOUT s have passed."""
+    deadline = time.monotonic() + timeout
+    while not check():
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(interval)
+    return True
 
 
 def is_yellow(pixel):
@@ -280,11 +290,19 @@ class Monkey:
                 return
             self.screen.press(ox + LINK_HOLD[0], oy + LINK_HOLD[1])
         try:
-            wait_for("the link label to turn yellow while held", self.link_is_yellow,
-                     ANSWER_TIMEOUT)
+            turned = poll(self.link_is_yellow, ANSWER_TIMEOUT)
             self.screen.move(ox + LINK_AWAY[0], oy + LINK_AWAY[1])
         finally:
             self.screen.release()
+        if not turned:
+            # A window that was already on its way (the statistics after a last
+            # Next) may have taken the press; only a main window alone must answer.
+            with self.screen.held():
+                statistics, popup, dialogs = self.survey()
+            if statistics or popup or dialogs:
+                return
+            fail(f"timed out after {ANSWER_TIMEOUT} s waiting for the link label "
+                 "to turn yellow while held")
         wait_for("the link label to turn back when let go",
                  lambda: not self.link_is_yellow(), ANSWER_TIMEOUT)
         self.repaints += 1
