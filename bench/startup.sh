@@ -32,32 +32,19 @@ if ! [[ $runs =~ ^[0-9]+$ ]] || [ "$runs" -lt 10 ]; then
     exit 2
 fi
 
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e_lib.sh"
+
 work=$(mktemp -d)
-xvfb_pid=
 pulse_pid=
 cleanup() {
-    for pid in "$pulse_pid" "$xvfb_pid"; do
-        if [ -n "$pid" ]; then
-            kill "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
-    done
+    e2e_stop "$pulse_pid"
+    e2e_stop "$xvfb_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=
-for _ in $(seq 200); do
-    if IFS= read -r display <"$work/display" && [ -n "$display" ]; then
-        break
-    fi
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.05
-done
-if [ -z "$display" ]; then
-    cat "$work/xvfb.log" >&2
+if ! e2e_start_xvfb 1024x768x24; then
     echo "Xvfb did not start" >&2
     exit 1
 fi
@@ -78,7 +65,7 @@ fi
 
 # Both programs see the same clean environment.
 launch() {
-    env -i PATH="$PATH" HOME="$work/home" LANG=C.UTF-8 DISPLAY=":$display" QT_QPA_PLATFORM=xcb \
+    env -i PATH="$PATH" HOME="$work/home" LANG=C.UTF-8 DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb \
         XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
         XDG_CACHE_HOME="$work/home/.cache" \
         "$timer" 360 165 "$settle_ms" "$@" 2>>"$work/programs.log"

@@ -14,117 +14,21 @@
 set -euo pipefail
 
 program=${1:?usage: $0 PATH_TO_SUMQUILL}
-shots=${SUMQUILL_E2E_SHOTS:-}
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
 readonly caption='Sumquill 1.10'
-readonly navy=000080
 readonly timeout=20 # seconds for anything to show; the intro alone takes 3.5
 
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
+# ---- The X server and the program, with settings of its own -------------------
 
-cleanup() {
-    if [ -n "$app_pid" ]; then
-        kill "$app_pid" 2>/dev/null || true
-        wait "$app_pid" 2>/dev/null || true
-    fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    if [ -n "$app_pid" ] && [ -n "${DISPLAY:-}" ]; then
-        echo "--- screen:" >&2
-        xwininfo -root -tree 2>&1 | sed -n '1,40p' >&2 || true
-    fi
-    echo "--- program output:" >&2
-    cat "$work/app.log" >&2 2>/dev/null || true
-    exit 1
-}
-
-# ---- The X server -------------------------------------------------------------
-
-# Xvfb picks a free display itself and writes its number to the descriptor.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=
-for _ in $(seq 200); do
-    if IFS= read -r display <"$work/display" && [ -n "$display" ]; then
-        break
-    fi
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.05
-done
-if [ -z "$display" ]; then
-    cat "$work/xvfb.log" >&2
-    fail "Xvfb did not start"
-fi
-export DISPLAY=":$display"
-
-# ---- The program, with settings of its own ------------------------------------
-
-mkdir -p "$work/config/Tarnwick Software" "$work/home" "$work/runtime"
-chmod 700 "$work/runtime"
-ini="$work/config/Tarnwick Software/Sumquill 1.10.ini"
+e2e_make_work
+e2e_start_xvfb 640x480x24 || e2e_fail "Xvfb did not start"
 # Silent, so that no audio server is needed; moving menus for the first set.
 # Start-up seeds everything else.
-printf '[Interface]\nAnimated%%20Buttons=Yes\nPlay%%20Sounds=No\n' >"$ini"
-
-env -i PATH="$PATH" HOME="$work/home" LANG=C.UTF-8 DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb \
-    XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
-    XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share" \
-    "$program" >"$work/app.log" 2>&1 &
-app_pid=$!
+e2e_start_program "$program" $'[Interface]\nAnimated%20Buttons=Yes\nPlay%20Sounds=No\n'
 
 # ---- Helpers ------------------------------------------------------------------
-
-# Sets stored_correct and stored_wrong from the lifetime counters in the
-# settings file ("missing" where a counter is not there).
-read_counters() {
-    read -r stored_correct stored_wrong < <(awk '
-        $0 == "[Stats]" { inside = 1; next }
-        /^\[/ { inside = 0 }
-        inside && /^Correct=/ { correct = substr($0, 9) }
-        inside && /^Wrong=/ { wrong = substr($0, 7) }
-        END { print (correct == "" ? "missing" : correct), (wrong == "" ? "missing" : wrong) }
-    ' "$ini")
-}
-
-# Succeeds once the stored counters add up to TOTAL.
-counters_add_up_to() {
-    read_counters
-    [[ $stored_correct =~ ^[0-9]+$ && $stored_wrong =~ ^[0-9]+$ ]] &&
-        [ $((stored_correct + stored_wrong)) -eq "$1" ]
-}
-
-# Finds the one visible window titled exactly TITLE; prints its id.
-find_window() {
-    local pattern=$1 ids
-    ids=$(timeout "$timeout" xdotool search --sync --onlyvisible --name "$pattern") ||
-        fail "no window matching $pattern appeared"
-    [ "$(printf '%s\n' "$ids" | wc -l)" -eq 1 ] || fail "more than one window matching $pattern"
-    printf '%s\n' "$ids"
-}
-
-# Sets win_x win_y win_w win_h from the window's geometry. With no window
-# manager there is no frame: the position is the client area's.
-window_geometry() {
-    local key value
-    while IFS='=' read -r key value; do
-        case "$key" in
-            X) win_x=$value ;;
-            Y) win_y=$value ;;
-            WIDTH) win_w=$value ;;
-            HEIGHT) win_h=$value ;;
-        esac
-    done < <(xdotool getwindowgeometry --shell "$1")
-}
 
 # Clicks at client position "X,Y" of the window whose origin is ORIGIN_X ORIGIN_Y.
 click_at() {
@@ -136,47 +40,6 @@ click_at() {
 # Clicks at client position "X,Y" of the main window.
 click() {
     click_at "$1" "$main_x" "$main_y"
-}
-
-# Prints the colours (rrggbb) at the main window's client positions "X,Y" ... from one grab.
-colours() {
-    local format='' point
-    for point in "$@"; do
-        format+="%[hex:p{$point}] "
-    done
-    import -window root -crop "360x165+$main_x+$main_y" +repage -depth 8 -format "$format" info:-
-}
-
-# Polls CHECK (a function name and arguments) until it succeeds.
-wait_until() {
-    local what=$1
-    shift
-    local deadline=$((SECONDS + timeout))
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for $what"
-        sleep 0.05
-    done
-}
-
-# Succeeds when the colours at the positions "X,Y" ... are navy (-) or not (+):
-#   screen_shows + 10,10 - 200,60
-screen_shows() {
-    local -a points=() wanted=()
-    while [ $# -gt 0 ]; do
-        wanted+=("$1")
-        points+=("$2")
-        shift 2
-    done
-    local -a seen
-    read -r -a seen <<<"$(colours "${points[@]}")"
-    local i
-    for i in "${!points[@]}"; do
-        if [ "${wanted[$i]}" = + ]; then
-            [ "${seen[$i]}" != "$navy" ] || return 1
-        else
-            [ "${seen[$i]}" = "$navy" ] || return 1
-        fi
-    done
 }
 
 # A point inside each control, clear of its text and its rounded border.
@@ -197,18 +60,18 @@ readonly next_click="317,144"
 readonly ok_click="108,179" # on the statistics window
 
 operation_menu_shown() {
-    screen_shows + "${operation_buttons[0]}" + "${operation_buttons[1]}" \
+    e2e_screen_shows + "${operation_buttons[0]}" + "${operation_buttons[1]}" \
         + "${operation_buttons[2]}" + "${operation_buttons[3]}" + "$menu_button" \
         - "${answer_only[0]}" - "${answer_only[1]}" - "$level_three_landed"
 }
 
 level_menu_shown() {
-    screen_shows + "${level_buttons[0]}" + "${level_buttons[1]}" + "$level_three_landed" \
+    e2e_screen_shows + "${level_buttons[0]}" + "${level_buttons[1]}" + "$level_three_landed" \
         - "${operation_buttons[0]}" - "${operation_buttons[3]}"
 }
 
 question_shown() {
-    screen_shows + "${answer_buttons[0]}" + "${answer_buttons[1]}" \
+    e2e_screen_shows + "${answer_buttons[0]}" + "${answer_buttons[1]}" \
         + "${answer_buttons[2]}" + "${answer_buttons[3]}" - "$level_one_only"
 }
 
@@ -231,128 +94,110 @@ feedback_is() {
     [ "$(feedback)" = "$1" ]
 }
 
-shot() {
-    [ -n "$shots" ] || return 0
-    mkdir -p "$shots"
-    import -window root "$shots/$1.png"
-}
-
 # Plays a whole set once its first question shows: every answer of every
 # question, then Next. CORRECT_BEFORE is the stored count of right clicks at the
 # start. Leaves the statistics window open.
 play_set() {
     local correct_before=$1 question answer correct kind
-    read_counters
+    e2e_read_counters
     for question in $(seq 10); do
-        wait_until "question $question" question_shown
+        e2e_wait_until "question $question" question_shown
         for answer in 0 1 2 3; do
             correct=$stored_correct
             click "${answer_clicks[$answer]}"
-            wait_until "answer $((answer + 1)) of question $question to be judged" \
-                counters_add_up_to "$((stored_correct + stored_wrong + 1))"
+            e2e_wait_until "answer $((answer + 1)) of question $question to be judged" \
+                e2e_counters_add_up_to "$((stored_correct + stored_wrong + 1))"
             # The feedback's colour is looked at on the first question only:
             # the stored counters already tell how every click was judged.
             if [ "$question" -eq 1 ]; then
                 kind=wrong
                 [ "$stored_correct" -eq "$correct" ] || kind=correct
-                wait_until "the $kind feedback of question $question" feedback_is "$kind"
+                e2e_wait_until "the $kind feedback of question $question" feedback_is "$kind"
             fi
         done
-        [ "$question" -ne 1 ] || shot "4-question-answered-$correct_before"
+        [ "$question" -ne 1 ] || e2e_shot "4-question-answered-$correct_before"
         [ "$stored_correct" -eq $((correct_before + question)) ] ||
-            fail "question $question: not exactly one answer was judged right"
+            e2e_fail "question $question: not exactly one answer was judged right"
         click "$next_click"
         # Next hides the feedback of the question it closes.
-        [ "$question" -eq 10 ] || wait_until "Next after question $question" feedback_is none
+        [ "$question" -eq 10 ] || e2e_wait_until "Next after question $question" feedback_is none
     done
 }
 
 # Checks the statistics window and returns its id.
 statistics_window() {
     local id
-    id=$(find_window '^Statistics$')
+    id=$(e2e_find_window '^Statistics$')
     [ "$(xdotool getwindowname "$id")" = Statistics ] ||
-        fail "the statistics window is titled '$(xdotool getwindowname "$id")'"
-    window_geometry "$id"
+        e2e_fail "the statistics window is titled '$(xdotool getwindowname "$id")'"
+    e2e_window_geometry "$id"
     if [ "$win_w" != 218 ] || [ "$win_h" != 208 ]; then
-        fail "the statistics window's client is ${win_w}x$win_h, not 218x208"
+        e2e_fail "the statistics window's client is ${win_w}x$win_h, not 218x208"
     fi
     printf '%s\n' "$id"
 }
 
-statistics_closed() {
-    ! xdotool search --onlyvisible --name '^Statistics$' >/dev/null
-}
-
-expect_counters() {
-    read_counters
-    if [ "$stored_correct" != "$1" ] || [ "$stored_wrong" != "$2" ]; then
-        fail "stored counters Correct=$stored_correct Wrong=$stored_wrong, expected Correct=$1 Wrong=$2"
-    fi
-}
-
 # ---- The main window ----------------------------------------------------------
 
-main=$(find_window "^$caption\$")
+main=$(e2e_find_window "^$caption\$")
 # The title bar shows exactly the stored caption, in both the old property
 # (WM_NAME) and the one desktops read first (_NET_WM_NAME).
-stored_caption=$(awk '$0 == "[Interface]" { inside = 1; next } /^\[/ { inside = 0 }
-    inside && /^Caption=/ { print substr($0, 9); exit }' "$ini")
-[ "$stored_caption" = "$caption" ] || fail "the stored caption is '$stored_caption'"
+stored_caption=$(e2e_stored Caption)
+[ "$stored_caption" = "$caption" ] || e2e_fail "the stored caption is '$stored_caption'"
 title=$(xdotool getwindowname "$main")
-[ "$title" = "$caption" ] || fail "the main window is titled '$title', not '$caption'"
+[ "$title" = "$caption" ] || e2e_fail "the main window is titled '$title', not '$caption'"
 net_title=$(xprop -id "$main" _NET_WM_NAME)
 [ "$net_title" = "_NET_WM_NAME(UTF8_STRING) = \"$caption\"" ] ||
-    fail "the main window's _NET_WM_NAME is not '$caption': $net_title"
-window_geometry "$main"
+    e2e_fail "the main window's _NET_WM_NAME is not '$caption': $net_title"
+e2e_window_geometry "$main"
 main_x=$win_x
 main_y=$win_y
 if [ "$win_w" != 360 ] || [ "$win_h" != 165 ]; then
-    fail "the client area is ${win_w}x$win_h, not 360x165"
+    e2e_fail "the client area is ${win_w}x$win_h, not 360x165"
 fi
 read -r screen_w screen_h < <(xdotool getdisplaygeometry)
 off_x=$((main_x - (screen_w - 360) / 2))
 off_y=$((main_y - (screen_h - 165) / 2))
 if [ "${off_x#-}" -gt 1 ] || [ "${off_y#-}" -gt 1 ]; then
-    fail "the main window at $main_x,$main_y is not centred on the ${screen_w}x$screen_h screen"
+    e2e_fail "the main window at $main_x,$main_y is not centred on the ${screen_w}x$screen_h screen"
 fi
-expect_counters 0 0
+e2e_expect_counters 0 0
 
 # ---- First set: moving menus, closed with Enter --------------------------------
 
-wait_until "the intro to bring in the operation menu" operation_menu_shown
-shot 1-operation-menu
+e2e_wait_until "the intro to bring in the operation menu" operation_menu_shown
+e2e_shot 1-operation-menu
 click "${operation_clicks[0]}"
-wait_until "the level buttons to drop in" level_menu_shown
-shot 2-level-menu
+e2e_wait_until "the level buttons to drop in" level_menu_shown
+e2e_shot 2-level-menu
 click "${level_clicks[0]}"
-wait_until "the first question" question_shown
-shot 3-question
+e2e_wait_until "the first question" question_shown
+e2e_shot 3-question
 play_set 0
 statistics=$(statistics_window)
-shot 5-statistics
-expect_counters 10 30
+e2e_shot 5-statistics
+e2e_expect_counters 10 30
 xdotool key --clearmodifiers Return
-wait_until "Enter to close the statistics window" statistics_closed
-wait_until "the operation menu to come back" operation_menu_shown
+e2e_wait_until "Enter to close the statistics window" e2e_window_gone '^Statistics$'
+e2e_wait_until "the operation menu to come back" operation_menu_shown
 
 # ---- Second set: still menus, read at the moment of use, closed with OK ----------
 
 sed 's/^Animated%20Buttons=.*/Animated%20Buttons=No/' "$ini" >"$ini.new"
 mv "$ini.new" "$ini"
 click "${operation_clicks[1]}"
-wait_until "the level menu" level_menu_shown
+e2e_wait_until "the level menu" level_menu_shown
 click "${level_clicks[1]}"
 play_set 10
 statistics=$(statistics_window)
-window_geometry "$statistics"
+e2e_window_geometry "$statistics"
 click_at "$ok_click" "$win_x" "$win_y"
-wait_until "OK to close the statistics window" statistics_closed
-wait_until "the operation menu to come back" operation_menu_shown
-shot 6-back-at-menu
-expect_counters 20 60
+e2e_wait_until "OK to close the statistics window" e2e_window_gone '^Statistics$'
+e2e_wait_until "the operation menu to come back" operation_menu_shown
+e2e_shot 6-back-at-menu
+e2e_expect_counters 20 60
 # The main window is still the same one and keeps its caption.
-[ "$(xdotool getwindowname "$main")" = "$caption" ] || fail "the main window lost its caption"
-kill -0 "$app_pid" 2>/dev/null || fail "the program has ended"
+[ "$(xdotool getwindowname "$main")" = "$caption" ] || e2e_fail "the main window lost its caption"
+kill -0 "$app_pid" 2>/dev/null || e2e_fail "the program has ended"
 
 echo "e2e_main_window: two sets of ten played, 80 clicks judged"
