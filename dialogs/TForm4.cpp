@@ -310,6 +310,11 @@ void TForm4::createPathRows() {
         edit->setGeometry(QRect(QPoint(PathEditLeft, top), PathEditSize));
         edit->setReadOnly(true);
         SetBackground(*edit, QPalette::Base, ReadOnlyBackground);
+        // Switched-off rows still show which files they name: the style's own
+        // disabled grey vanishes on the silver box.
+        QPalette p = edit->palette();
+        p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x50, 0x50, 0x50));
+        edit->setPalette(p);
         PathEdits[row] = edit;
         BrowseButtons[row] = new QPushButton(this);
         BrowseButtons[row]->setGeometry(QRect(QPoint(BrowseLeft, top), BrowseSize));
