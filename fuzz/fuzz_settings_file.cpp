@@ -31,7 +31,7 @@ QString ReadOrError(SettingsStore& store, const QString& section, const QString&
     }
 }
 
-// What the counter update must leave after `before` (Part 1.1).
+// What a counter update must leave after `before`: one more, or "1" for a value that is no number.
 QString NextCount(const QString& before) {
     const auto count = ParseIntegerText(before, 64);
     if (count && *count < std::numeric_limits<std::int64_t>::max())

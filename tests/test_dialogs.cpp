@@ -1,3 +1,4 @@
+#include "ButtonRoom.h"
 #include "Colours.h"
 #include "Desktop.h"
 #include "ErrorBox.h"

@@ -1,3 +1,4 @@
+#include "ButtonRoom.h"
 #include "ErrorBox.h"
 #include "Fonts.h"
 #include "HintTiming.h"
@@ -42,23 +43,10 @@ struct Room {
 };
 using Rooms = QList<Room>;
 
-// What a button needs for its caption and picture: the contents padded the way
-// the style pads them in its size hint, without the minimum width that the
-// Fusion style adds for looks (80 px, more than the 70 px of Back and Next).
+// What a button needs for its caption and picture: its width less the room the
+// style leaves for words, plus the words.
 int ButtonNeeds(const QPushButton& button) {
-    QStyleOptionButton option;
-    option.initFrom(&button);
-    if (button.autoDefault())
-        option.features |= QStyleOptionButton::AutoDefaultButton;
-    option.icon = button.icon();
-    option.iconSize = button.iconSize();
-    // The caption stays out of the option: its presence is what asks for the minimum.
-    int width = button.fontMetrics().size(Qt::TextShowMnemonic, button.text()).width();
-    if (!button.icon().isNull())
-        width += button.iconSize().width() + 4; // Qt's gap between picture and text
-    return button.style()
-        ->sizeFromContents(QStyle::CT_PushButton, &option, QSize(width, button.height()), &button)
-        .width();
+    return button.width() - CaptionRoom(button) + CaptionWidth(button);
 }
 
 // A button's caption is centred: it needs ButtonNeeds around the middle.
