@@ -123,14 +123,17 @@ echo "Sanitized suites: no report, $((SECONDS - sanitized_start)) s"
 # from the seeds in fuzz/corpus/ and what earlier runs found in build-fuzz/corpus/.
 # README's "For developers" says how to run them for hours. Qt deserialises an
 # "@Variant(...)" by allocating whatever size it claims and copes when that
-# allocation fails, as it does outside ASan; so ASan returns null for it too.
+# allocation fails, as it does outside ASan; so ASan returns null for it too,
+# and for any single allocation over 256 MB: a claim just under the machine's
+# memory would otherwise succeed, fill the fuzzer's memory limit and stall it.
 cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz
 mkdir -p build-fuzz/crashes
 for target in colour_text counter language_pack settings_file; do
     mkdir -p "build-fuzz/corpus/$target"
     log=build-fuzz/$target.log
-    if ! ASAN_OPTIONS=allocator_may_return_null=1 "build-fuzz/fuzz_$target" \
+    if ! ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=256 \
+        "build-fuzz/fuzz_$target" \
         -max_total_time=15 -malloc_limit_mb=1000000 -print_final_stats=1 \
         -artifact_prefix="build-fuzz/crashes/$target-" \
         "build-fuzz/corpus/$target" "fuzz/corpus/$target" >"$log" 2>&1; then
