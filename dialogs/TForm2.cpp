@@ -55,9 +55,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     InstallAccessibility();
     setWindowTitle(QStringLiteral("Statistics"));
     // A title bar with no buttons at all: the window closes through OK only.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(ClientSize);
+    FixWindowFrame(*this, ClientSize, TitleButtons::None);
     QPalette p = palette();
     p.setColor(QPalette::Window, ToQColor(SystemColour(15)));
     setPalette(p);

@@ -236,9 +236,7 @@ TForm4::TForm4(TForm1& mainWindow) : QDialog(&mainWindow), MainWindow(mainWindow
 void TForm4::createWindow() {
     // Every way of closing the dialog destroys it, so each opening starts afresh.
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(ClientSize);
+    FixWindowFrame(*this, ClientSize, TitleButtons::Close);
     SetBackground(*this, QPalette::Window, ButtonFace);
     setAutoFillBackground(true);
     setFont(PixelFont(DialogFont, FontHeight));

@@ -60,10 +60,7 @@ TForm6::TForm6(TForm1& mainWindow) : QDialog(&mainWindow), MainWindow(mainWindow
 void TForm6::createWindow() {
     // Every way of closing the dialog destroys it.
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(ClientSize);
+    FixWindowFrame(*this, ClientSize, TitleButtons::Close);
     QPalette p = palette();
     p.setColor(QPalette::Window, ToQColor(ButtonFace));
     setPalette(p);

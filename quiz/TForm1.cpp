@@ -190,10 +190,7 @@ TForm1::~TForm1() = default;
 // ---- Construction -------------------------------------------------------------
 
 void TForm1::createWindow() {
-    setFixedSize(ClientSize);
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    FixWindowFrame(*this, ClientSize, TitleButtons::MinimiseAndClose);
     setWindowIcon(AppIcon());
     QPalette p = palette();
     p.setColor(QPalette::Window, ToQColor(WindowColour));
