@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "Product.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -47,7 +49,7 @@ void Print(std::FILE* stream, const QString& text) {
 
 void DescribeApplication() {
     QCoreApplication::setApplicationName(QStringLiteral(SUMQUILL_WM_CLASS));
-    QCoreApplication::setApplicationVersion(QStringLiteral(SUMQUILL_VERSION_TEXT));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SUMQUILL_PRODUCT_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(SUMQUILL_APP_ID));
 }
 
@@ -62,7 +64,7 @@ std::optional<int> AnswerCommandLine(int& argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral(
         "Sumquill, an arithmetic trainer for children: ten questions of addition,\n"
         "subtraction, multiplication or division, with four answers to choose from.\n"
-        "Settings are kept in $XDG_CONFIG_HOME/Tarnwick Software/Sumquill 1.10.ini\n"
+        "Settings are kept in $XDG_CONFIG_HOME/" SUMQUILL_SETTINGS_FILE "\n"
         "(~/.config when XDG_CONFIG_HOME is not set); delete that file to start afresh.\n"
         "Qt's own options (-style, -platform, ...) are accepted too."));
     // Our own help option: Qt's would add --help-all for options it cannot list here.

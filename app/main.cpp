@@ -4,6 +4,8 @@
 #include "Fonts.h"
 #include "HintTiming.h"
 #include "Icons.h"
+#include "MainWindowWiring.h"
+#include "Product.h"
 #include "SettingsStore.h"
 #include "Startup.h"
 #include "TForm1.h"
@@ -27,9 +29,10 @@ int main(int argc, char* argv[]) {
     if (!store)
         return 1;
 
-    SetApplicationTitle(QStringLiteral("Sumquill"));
+    SetApplicationTitle(QStringLiteral(SUMQUILL_PRODUCT_NAME));
     InstallFontSubstitutions();
     TForm1 mainWindow;
+    WireMainWindow(mainWindow, *store);
     mainWindow.show();
     return app.exec();
 }

@@ -1,3 +1,4 @@
+// The settings dialog and its colour squares.
 #include "TForm4.h"
 
 #include "ButtonRoom.h"
@@ -6,12 +7,11 @@
 #include "Files.h"
 #include "Fonts.h"
 #include "Icons.h"
-#include "LanguagePack.h"
+#include "PackLines.h"
 #include "Pickers.h"
 #include "SettingsStore.h"
 #include "SettingsTable.h"
 #include "SoundPlayer.h"
-#include "TForm1.h"
 #include "TextLabel.h"
 #include "WindowPlacement.h"
 
@@ -21,29 +21,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
-#include <string_view>
 
 namespace {
 
 // ---- Settings, from the one table ----------------------------------------------
-
-consteval const SettingDefinition* InterfaceSetting(std::string_view name) {
-    for (const SettingDefinition& setting : SeededSettings)
-        if (std::string_view(setting.section) == InterfaceSection && name == setting.name)
-            return &setting;
-    throw "no such setting"; // stops the build: every name below is in the table
-}
-
-QString NameOf(const SettingDefinition* setting) {
-    return QString::fromLatin1(setting->name);
-}
 
 QString DefaultOf(const SettingDefinition* setting) {
     return DefaultText(*setting, ExecutableDirectory());
 }
 
 // Restore defaults puts this caption, not the one seeded at the first start.
-const QString RestoredCaption = QStringLiteral("Sumquill 1.00");
+const QString RestoredCaption = QStringLiteral(SUMQUILL_PRODUCT_NAME " 1.00");
 
 // ---- Layout, in client pixels -------------------------------------------------
 
@@ -63,11 +51,11 @@ struct RowLabel {
 };
 constexpr int RowLabelLeft = 8;
 constexpr std::array<RowLabel, 5> RowLabels{{
-    {4, 8, 32},   // caption
-    {1, 32, 33},  // animated menus
-    {3, 64, 37},  // language pack
-    {11, 89, 39}, // sounds on or off
-    {12, 256, 43} // colours
+    {4, 8, PackLine::WindowTitle},
+    {1, 32, PackLine::AnimatedMenus},
+    {3, 64, PackLine::LanguagePack},
+    {11, 89, PackLine::PlaySounds},
+    {12, 256, PackLine::Colours},
 }};
 
 constexpr QRect Edit1Rect{120, 6, 185, 21};
@@ -78,8 +66,8 @@ struct Switch {
     QRect panel;
 };
 constexpr std::array<Switch, 2> Switches{{
-    {InterfaceSetting("Animated Buttons"), {120, 32, 185, 17}},
-    {InterfaceSetting("Play Sounds"), {120, 88, 185, 17}},
+    {&Setting::AnimatedButtons, {120, 32, 185, 17}},
+    {&Setting::PlaySounds, {120, 88, 185, 17}},
 }};
 constexpr QRect YesRect{0, 0, 49, 17};
 constexpr QRect NoRect{48, 0, 49, 17};
@@ -93,13 +81,13 @@ struct PathRow {
     int labelTop; // of a sound row's label
 };
 constexpr std::array<PathRow, TForm4::PathCount> PathRows{{
-    {InterfaceSetting("Language Pack"), 61, 0},
-    {InterfaceSetting("Sound1"), 108, 112},
-    {InterfaceSetting("Sound2"), 131, 136},
-    {InterfaceSetting("Sound3"), 154, 160},
-    {InterfaceSetting("Sound4"), 177, 184},
-    {InterfaceSetting("Sound5"), 200, 208},
-    {InterfaceSetting("Sound6"), 223, 230},
+    {&Setting::LanguagePack, 61, 0},
+    {&Setting::IntroSound, 108, 112},
+    {&Setting::SlideOutSound, 131, 136},
+    {&Setting::DropInSound, 154, 160},
+    {&Setting::WrongSound, 177, 184},
+    {&Setting::CorrectSound, 200, 208},
+    {&Setting::QuestionSound, 223, 230},
 }};
 constexpr int FirstSoundLabel = 5;
 constexpr int PathEditLeft = 120;
@@ -118,12 +106,12 @@ struct ColourSquareSpec {
     int hintLine;
 };
 constexpr std::array<ColourSquareSpec, TForm4::ColourCount> ColourSquares{{
-    {InterfaceSetting("Text Foreground Color"), {121, 249}, 44},
-    {InterfaceSetting("Text Background Color"), {128, 256}, 44},
-    {InterfaceSetting("Correct Foreground Color"), {185, 249}, 45},
-    {InterfaceSetting("Correct Background Color"), {192, 256}, 45},
-    {InterfaceSetting("Wrong Foreground Color"), {249, 249}, 46},
-    {InterfaceSetting("Wrong Background Color"), {256, 256}, 46},
+    {&Setting::TextColour, {121, 249}, PackLine::TextColours},
+    {&Setting::TextShadowColour, {128, 256}, PackLine::TextColours},
+    {&Setting::CorrectColour, {185, 249}, PackLine::CorrectColours},
+    {&Setting::CorrectShadowColour, {192, 256}, PackLine::CorrectColours},
+    {&Setting::WrongColour, {249, 249}, PackLine::WrongColours},
+    {&Setting::WrongShadowColour, {256, 256}, PackLine::WrongColours},
 }};
 constexpr QSize SquareSize{17, 17};
 // What each square is to a screen reader; the pack's hint names only the pair.
@@ -146,20 +134,9 @@ constexpr QSize OkCancelIconSize{18, 18};
 
 // ---- Words, by pack line ------------------------------------------------------
 
-constexpr int OkLine = 0;
-constexpr int CancelLine = 1;
-constexpr int YesLine = 2;
-constexpr int NoLine = 3;
-constexpr int TitleLine = 10;
-constexpr int BrowseLine = 34;
-constexpr int PackLine = 37;
-constexpr int PackFilterLine = 38;
-constexpr int PlayLine = 40;
-constexpr int SoundLine = 41;
-constexpr int SoundFilterLine = 42;
-constexpr int SampleLine = 47;
-constexpr int RestoreLine = 48;
-constexpr int LastLineRead = RestoreLine;
+// The dialog's title is the popup menu's word for it.
+constexpr int TitleLine = PackLine::Settings;
+constexpr int LastLineRead = PackLine::RestoreDefaults;
 // A browsed or restored file's play hint uses this word whatever the pack.
 const QString PlayWord = QStringLiteral("Play ");
 
@@ -218,7 +195,9 @@ void ColourSquare::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- Construction -------------------------------------------------------------
 
-TForm4::TForm4(TForm1& mainWindow) : QDialog(&mainWindow), MainWindow(mainWindow) {
+TForm4::TForm4(QWidget* parent, SettingsStore& store, const LanguageLines& lines,
+               const QString& caption)
+    : QDialog(parent), Store(store), Lines(lines), Caption(caption) {
     InstallAccessibility();
     createWindow();
     createLabels();
@@ -268,12 +247,11 @@ void TForm4::createSwitches() {
         panel->setGeometry(Switches[pair].panel);
         SwitchPanels[pair] = panel;
         // Radio buttons on one panel exclude each other.
-        RadioButtons[2 * pair] = new QRadioButton(panel);
-        RadioButtons[2 * pair]->setGeometry(YesRect);
-        RadioButtons[2 * pair + 1] = new QRadioButton(panel);
-        RadioButtons[2 * pair + 1]->setGeometry(NoRect);
-        for (int i : {2 * pair, 2 * pair + 1})
-            RadioButtons[i]->setFocusPolicy(Qt::ClickFocus); // until selected
+        SwitchButtons[pair] = {new QRadioButton(panel), new QRadioButton(panel)};
+        yesButton(pair)->setGeometry(YesRect);
+        noButton(pair)->setGeometry(NoRect);
+        for (QRadioButton* radio : SwitchButtons[pair])
+            radio->setFocusPolicy(Qt::ClickFocus); // until selected
     }
 }
 
@@ -345,9 +323,13 @@ void TForm4::relateLabels() {
 }
 
 void TForm4::setTabOrder() {
-    QList<QWidget*> order{Edit1,          RadioButtons[0],  RadioButtons[1],
-                          PathEdits[0],   BrowseButtons[0], RadioButtons[2],
-                          RadioButtons[3]};
+    QList<QWidget*> order{Edit1,
+                          yesButton(0),
+                          noButton(0),
+                          PathEdits[0],
+                          BrowseButtons[0],
+                          yesButton(SoundSwitch),
+                          noButton(SoundSwitch)};
     for (int row = 1; row < PathCount; ++row)
         order << PathEdits[row] << BrowseButtons[row];
     order << Button9 << BitBtn1 << BitBtn2;
@@ -356,37 +338,35 @@ void TForm4::setTabOrder() {
 }
 
 void TForm4::wire() {
-    const auto guarded = [this](auto handler) {
-        return [this, handler] { RunGuarded([this, handler] { handler(); }); };
-    };
     // The caption box's and the path boxes' hints are their full texts.
     for (QLineEdit* edit : PathEdits)
         connect(edit, &QLineEdit::textChanged, edit, &QWidget::setToolTip);
     connect(Edit1, &QLineEdit::textChanged, Edit1, &QWidget::setToolTip);
     for (int i = 0; i < SoundCount; ++i)
         connect(PlayButtons[i], &QToolButton::clicked, this,
-                guarded([this, i] { SpeedButtonClick(i + 1); }));
+                Guarded([this, i] { SpeedButtonClick(i + 1); }));
     for (int row = 0; row < PathCount; ++row)
         connect(BrowseButtons[row], &QPushButton::clicked, this,
-                guarded([this, row] { BrowseClick(row + 2); }));
+                Guarded([this, row] { BrowseClick(row + 2); }));
     for (int i = 0; i < ColourCount; ++i)
         connect(Squares[i], &ColourSquare::clicked, this,
-                guarded([this, i] { PanelClick(i + 3); }));
-    for (int i = 0; i < RadioButtonCount; ++i) {
-        // A choice the user makes counts even when the stored value was unreadable.
-        const QString setting = NameOf(Switches[i / 2].setting);
-        connect(RadioButtons[i], &QRadioButton::clicked, this,
-                [this, setting] { Unread.remove(setting); });
+                Guarded([this, i] { PanelClick(i + 3); }));
+    for (int pair = 0; pair < int(Switches.size()); ++pair) {
+        for (QRadioButton* radio : SwitchButtons[pair]) {
+            // A choice the user makes counts even when the stored value was unreadable.
+            const QString setting = NameOf(*Switches[pair].setting);
+            connect(radio, &QRadioButton::clicked, this,
+                    [this, setting] { Unread.remove(setting); });
+            // As on a radio panel, Tab reaches only the selected button of each
+            // pair; the arrow keys still move between the two.
+            connect(radio, &QRadioButton::toggled, radio, [radio](bool checked) {
+                radio->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+            });
+        }
     }
-    // As on a radio panel, Tab reaches only the selected button of each pair;
-    // the arrow keys still move between the two.
-    for (QRadioButton* radio : RadioButtons)
-        connect(radio, &QRadioButton::toggled, radio, [radio](bool checked) {
-            radio->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
-        });
-    for (QRadioButton* sounds : {RadioButtons[2], RadioButtons[3]})
-        connect(sounds, &QRadioButton::toggled, this, guarded([this] { SoundSwitchClick(); }));
-    connect(Button9, &QPushButton::clicked, this, guarded([this] { Button9Click(); }));
+    for (QRadioButton* sounds : SwitchButtons[SoundSwitch])
+        connect(sounds, &QRadioButton::toggled, this, Guarded([this] { SoundSwitchClick(); }));
+    connect(Button9, &QPushButton::clicked, this, Guarded([this] { Button9Click(); }));
     // OK closes the dialog once its handler has ended, also after an error.
     connect(BitBtn1, &QPushButton::clicked, this, [this] {
         RunGuarded([this] { BitBtn1Click(); });
@@ -404,7 +384,11 @@ QLineEdit* TForm4::edit(int n) const {
 }
 
 QRadioButton* TForm4::radioButton(int n) const {
-    return n >= 1 && n <= RadioButtonCount ? RadioButtons[n - 1] : nullptr;
+    // RadioButton1 and RadioButton2 are the first panel's yes and no.
+    if (n < 1 || n > RadioButtonCount)
+        return nullptr;
+    const int pair = (n - 1) / 2;
+    return n % 2 == 1 ? yesButton(pair) : noButton(pair);
 }
 
 QPushButton* TForm4::button(int n) const {
@@ -429,7 +413,7 @@ TextLabel* TForm4::label(int n) const {
 
 void TForm4::FormCreate() {
     labelControls();
-    Edit1->setText(MainWindow.windowTitle());
+    Edit1->setText(Caption);
     for (int pair = 0; pair < int(Switches.size()); ++pair)
         readSwitch(pair);
     readPaths();
@@ -440,37 +424,34 @@ void TForm4::FormCreate() {
 }
 
 void TForm4::labelControls() {
-    const LanguageLines& lines = MainWindow.languageLines();
     // A short pack is reported once; its missing words come from the built-in
     // English ones, so that every control is filled and OK stores nothing unread.
-    if (lines.size() <= LastLineRead)
-        RunGuarded([&lines] { LanguageLine(lines, lines.size()); });
-    const auto line = [this](int n) { return MainWindow.line(n); };
+    RunGuarded([this] { CheckPackLength(Lines, LastLineRead); });
     setWindowTitle(line(TitleLine));
     for (const RowLabel& row : RowLabels)
         label(row.number)->setCaption(line(row.line) + u':');
     for (int pair = 0; pair < int(Switches.size()); ++pair) {
-        RadioButtons[2 * pair]->setText(line(YesLine));
-        RadioButtons[2 * pair + 1]->setText(line(NoLine));
+        yesButton(pair)->setText(line(PackLine::Yes));
+        noButton(pair)->setText(line(PackLine::No));
     }
     for (QPushButton* browse : BrowseButtons)
-        browse->setText(line(BrowseLine));
+        browse->setText(line(PackLine::Browse));
     // Seven browse buttons read the same; each says whose file it picks.
-    BrowseButtons[0]->setAccessibleDescription(line(PackLine));
+    BrowseButtons[0]->setAccessibleDescription(line(PackLine::LanguagePack));
     for (int i = 0; i < SoundCount; ++i) {
-        const QString sound = line(SoundLine) + QStringLiteral(" %1").arg(i + 1);
+        const QString sound = line(PackLine::Sound) + QStringLiteral(" %1").arg(i + 1);
         label(FirstSoundLabel + i)->setCaption(sound + u':');
         // The play buttons show only a picture: their name says what they do.
-        PlayButtons[i]->setAccessibleName(line(PlayLine) + u' ' + sound);
+        PlayButtons[i]->setAccessibleName(line(PackLine::Play) + u' ' + sound);
         BrowseButtons[i + 1]->setAccessibleDescription(sound);
     }
     for (int i = 0; i < ColourCount; ++i)
         Squares[i]->setToolTip(line(ColourSquares[i].hintLine));
-    label(13)->setCaption(line(SampleLine));
+    label(13)->setCaption(line(PackLine::Sample));
     label(14)->setCaption(label(13)->caption());
-    Button9->setText(line(RestoreLine));
-    BitBtn1->setText(line(OkLine));
-    BitBtn2->setText(line(CancelLine));
+    Button9->setText(line(PackLine::RestoreDefaults));
+    BitBtn1->setText(line(PackLine::Ok));
+    BitBtn2->setText(line(PackLine::Cancel));
     fitOkCancelWords();
 }
 
@@ -489,11 +470,11 @@ void TForm4::fitOkCancelWords() {
 }
 
 void TForm4::readSwitch(int pair) {
-    const QString name = NameOf(Switches[pair].setting);
+    const QString name = NameOf(*Switches[pair].setting);
     QString stored;
     bool read = false;
     RunGuarded([&] {
-        stored = ReadSetting(MainWindow.settingsKey(), InterfaceSection, name);
+        stored = ReadSetting(Store, *Switches[pair].setting);
         read = true;
     });
     if (!read)
@@ -503,13 +484,13 @@ void TForm4::readSwitch(int pair) {
 }
 
 void TForm4::readPaths() {
-    const QString playPrefix = MainWindow.line(PlayLine) + u' ';
+    const QString playPrefix = line(PackLine::Play) + u' ';
     for (int row = 0; row < PathCount; ++row) {
-        const QString name = NameOf(PathRows[row].setting);
+        const QString name = NameOf(*PathRows[row].setting);
         bool read = false;
         RunGuarded([&] {
             // Shown and kept exactly as stored: file names here tell letter case apart.
-            setPath(row, ReadSetting(MainWindow.settingsKey(), InterfaceSection, name), playPrefix);
+            setPath(row, ReadSetting(Store, *PathRows[row].setting), playPrefix);
             read = true;
         });
         if (!read)
@@ -519,10 +500,10 @@ void TForm4::readPaths() {
 
 void TForm4::readColours() {
     for (int i = 0; i < ColourCount; ++i) {
-        const QString name = NameOf(ColourSquares[i].setting);
+        const QString name = NameOf(*ColourSquares[i].setting);
         bool read = false;
         RunGuarded([&] {
-            const QString text = ReadSetting(MainWindow.settingsKey(), InterfaceSection, name);
+            const QString text = ReadSetting(Store, *ColourSquares[i].setting);
             read = true;
             // A text that is no colour is reported; the square keeps its
             // default, which OK then stores in place of the bad text.
@@ -536,11 +517,23 @@ void TForm4::readColours() {
 // ---- Helpers ------------------------------------------------------------------
 
 void TForm4::selectSwitch(int pair, bool yes) {
-    RadioButtons[2 * pair + (yes ? 0 : 1)]->setChecked(true);
+    (yes ? yesButton(pair) : noButton(pair))->setChecked(true);
 }
 
 QString TForm4::switchText(int pair) const {
-    return RadioButtons[2 * pair]->isChecked() ? QStringLiteral("Yes") : QStringLiteral("No");
+    return yesButton(pair)->isChecked() ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+QRadioButton* TForm4::yesButton(int pair) const {
+    return SwitchButtons[pair][0];
+}
+
+QRadioButton* TForm4::noButton(int pair) const {
+    return SwitchButtons[pair][1];
+}
+
+QString TForm4::line(int n) const {
+    return LineOrBuiltIn(Lines, n);
 }
 
 void TForm4::setPath(int row, const QString& path, const QString& playPrefix) {
@@ -568,18 +561,19 @@ void TForm4::SpeedButtonClick(int n) {
 void TForm4::BrowseClick(int n) {
     const int row = n - 2;
     const QString current = PathEdits[row]->text();
-    const QString filter = row == 0 ? MainWindow.line(PackFilterLine) + QStringLiteral(" (*.lng)")
-                                    : MainWindow.line(SoundFilterLine) + QStringLiteral(" (*.wav)");
+    const QString filter = row == 0
+                               ? line(PackLine::LanguagePackFilter) + QStringLiteral(" (*.lng)")
+                               : line(PackLine::SoundFilter) + QStringLiteral(" (*.wav)");
     const std::optional<QString> chosen =
         ChooseFileToOpen(this, {current, FolderPart(current), filter});
     if (!chosen)
         return;
     setPath(row, *chosen, PlayWord);
-    Unread.remove(NameOf(PathRows[row].setting));
+    Unread.remove(NameOf(*PathRows[row].setting));
 }
 
 void TForm4::SoundSwitchClick() {
-    const bool on = RadioButtons[2 * SoundSwitch]->isChecked();
+    const bool on = yesButton(SoundSwitch)->isChecked();
     for (int row = 1; row < PathCount; ++row) {
         PathEdits[row]->setEnabled(on);
         BrowseButtons[row]->setEnabled(on);
@@ -594,7 +588,7 @@ void TForm4::PanelClick(int n) {
         return;
     Squares[i]->setColour(ColourValueOf(*chosen));
     showPreview(i / 2);
-    Unread.remove(NameOf(ColourSquares[i].setting));
+    Unread.remove(NameOf(*ColourSquares[i].setting));
 }
 
 void TForm4::Button9Click() {
@@ -612,48 +606,34 @@ void TForm4::Button9Click() {
 
 void TForm4::BitBtn1Click() {
     storeEverything();
-    MainWindow.SetLevelDescriptionColours(ToQColor(Squares[TextPair]->colour()),
-                                          ToQColor(Squares[TextPair + 1]->colour()));
+    emit textColoursStored(ToQColor(Squares[TextPair]->colour()),
+                           ToQColor(Squares[TextPair + 1]->colour()));
     reloadLanguagePack();
-    relabelMainWindow();
 }
 
 void TForm4::storeEverything() {
     // A blank caption, never an empty one, which would count as not set.
     if (Edit1->text().isEmpty())
         Edit1->setText(QStringLiteral(" "));
-    writeSetting("Caption", Edit1->text());
-    MainWindow.setWindowTitle(Edit1->text());
+    writeSetting(Setting::Caption, Edit1->text());
+    emit captionStored(Edit1->text());
     for (int pair = 0; pair < int(Switches.size()); ++pair)
-        writeSetting(Switches[pair].setting->name, switchText(pair));
-    MainWindow.update();
+        writeSetting(*Switches[pair].setting, switchText(pair));
     for (int row = 0; row < PathCount; ++row)
-        writeSetting(PathRows[row].setting->name, PathEdits[row]->text());
+        writeSetting(*PathRows[row].setting, PathEdits[row]->text());
     for (int i = 0; i < ColourCount; ++i)
-        writeSetting(ColourSquares[i].setting->name, FormatColourText(Squares[i]->colour()));
+        writeSetting(*ColourSquares[i].setting, FormatColourText(Squares[i]->colour()));
 }
 
-void TForm4::writeSetting(const char* name, const QString& text) {
-    const QString key = QString::fromLatin1(name);
-    if (!Unread.contains(key))
-        WriteSetting(MainWindow.settingsKey(), InterfaceSection, key, text);
+void TForm4::writeSetting(const SettingDefinition& setting, const QString& text) {
+    if (!Unread.contains(NameOf(setting)))
+        WriteSetting(Store, setting, text);
 }
 
 void TForm4::reloadLanguagePack() {
     // Loaded aside first: a pack that cannot be read leaves the main window
     // with the complete set of words it had, and the error says why.
     LanguageLines fresh;
-    LoadLanguagePack(fresh, ReadSetting(MainWindow.settingsKey(), InterfaceSection,
-                                        NameOf(PathRows[0].setting)));
-    MainWindow.languageLines().swap(fresh);
-}
-
-void TForm4::relabelMainWindow() {
-    MainWindow.LabelPopupMenu();
-    if (MainWindow.OperationMenuAtRest()) {
-        MainWindow.LabelOperationMenu();
-        return;
-    }
-    MainWindow.LabelLevelMenu();
-    MainWindow.SetLevelDescription();
+    LoadLanguagePack(fresh, ReadSetting(Store, Setting::LanguagePack));
+    emit languagePackLoaded(fresh);
 }

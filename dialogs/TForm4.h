@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "ColourText.h"
+#include "LanguagePack.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -13,7 +14,8 @@ class QPushButton;
 class QRadioButton;
 class QToolButton;
 class QWidget;
-class TForm1;
+struct SettingDefinition;
+class SettingsStore;
 class TextLabel;
 
 // A colour square: shows its colour inside a raised edge and reports clicks.
@@ -43,8 +45,8 @@ private:
 
 // The settings dialog: the main window's caption, the two switches, the
 // language pack, the six sounds and the six colours. It keeps no copy of the
-// settings but its controls; OK stores them all and brings the main window up
-// to date. It is destroyed whenever it closes.
+// settings but its controls; OK stores them all and reports what the main
+// window shows of them. It is destroyed whenever it closes.
 class TForm4 : public QDialog {
     Q_OBJECT
 
@@ -54,7 +56,10 @@ public:
     static constexpr int ColourCount = 6;
     static constexpr int RadioButtonCount = 4;
 
-    explicit TForm4(TForm1& mainWindow);
+    // The dialog reads and writes `store`, words itself from `lines` and shows
+    // `caption`, the main window's title, for editing.
+    TForm4(QWidget* parent, SettingsStore& store, const LanguageLines& lines,
+           const QString& caption);
 
     // Controls under their designer names.
     QLineEdit* edit(int n) const;           // Edit1, Edit3 to Edit9
@@ -75,6 +80,12 @@ public:
     void PanelClick(int n);       // Panel3Click to Panel8Click
     void Button9Click();          // restore defaults
     void BitBtn1Click();          // OK
+
+signals:
+    // What OK stored that the main window shows, in the order it is stored.
+    void captionStored(const QString& caption);
+    void textColoursStored(const QColor& text, const QColor& shadow);
+    void languagePackLoaded(const LanguageLines& lines);
 
 private:
     void createWindow();
@@ -98,23 +109,28 @@ private:
     void setPath(int row, const QString& path, const QString& playWord);
     void showPreview(int pair);
     void storeEverything();
-    void writeSetting(const char* name, const QString& text);
+    void writeSetting(const SettingDefinition& setting, const QString& text);
     void reloadLanguagePack();
-    void relabelMainWindow();
+    QString line(int n) const;
+    QRadioButton* yesButton(int pair) const;
+    QRadioButton* noButton(int pair) const;
 
-    TForm1& MainWindow;
+    SettingsStore& Store;
+    const LanguageLines Lines;
+    const QString Caption;
     // Settings whose stored value could not be read: their controls show no
     // stored value, so OK leaves them alone until the user sets one.
     QSet<QString> Unread;
 
     std::array<TextLabel*, 15> Labels{}; // by designer number; Label2 does not exist
     QLineEdit* Edit1 = nullptr;
-    std::array<QWidget*, 2> SwitchPanels{};                     // Panel1, Panel2
-    std::array<QRadioButton*, RadioButtonCount> RadioButtons{}; // yes, no of each panel
-    std::array<QLineEdit*, PathCount> PathEdits{};              // Edit3 to Edit9
-    std::array<QPushButton*, PathCount> BrowseButtons{};        // Button2 to Button8
-    std::array<QToolButton*, SoundCount> PlayButtons{};         // SpeedButton1 to SpeedButton6
-    std::array<ColourSquare*, ColourCount> Squares{};           // Panel3 to Panel8
+    std::array<QWidget*, 2> SwitchPanels{}; // Panel1, Panel2
+    // The yes and the no button of each panel: RadioButton1 to RadioButton4.
+    std::array<std::array<QRadioButton*, 2>, 2> SwitchButtons{};
+    std::array<QLineEdit*, PathCount> PathEdits{};       // Edit3 to Edit9
+    std::array<QPushButton*, PathCount> BrowseButtons{}; // Button2 to Button8
+    std::array<QToolButton*, SoundCount> PlayButtons{};  // SpeedButton1 to SpeedButton6
+    std::array<ColourSquare*, ColourCount> Squares{};    // Panel3 to Panel8
     QPushButton* Button9 = nullptr;
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BitBtn2 = nullptr;

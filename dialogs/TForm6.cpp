@@ -1,3 +1,4 @@
+// The about dialog.
 #include "TForm6.h"
 
 #include "Accessibility.h"
@@ -7,11 +8,11 @@
 #include "Files.h"
 #include "Fonts.h"
 #include "Icons.h"
-#include "LanguagePack.h"
 #include "Maker.h"
+#include "PackLines.h"
+#include "Product.h"
 #include "SettingsTable.h"
 #include "SoundPlayer.h"
-#include "TForm1.h"
 #include "TextLabel.h"
 #include "WindowPlacement.h"
 
@@ -38,15 +39,14 @@ constexpr std::array<QPoint, 7> LabelPositions{
     {{55, 8}, {55, 24}, {55, 40}, {55, 64}, {108, 64}, {55, 80}, {108, 80}}};
 constexpr int WebLink = 5;
 constexpr int MailLink = 7;
-const QString ProductName = QStringLiteral("Sumquill 1.10");
+const QString ProductName = QStringLiteral(SUMQUILL_PRODUCT);
 const QString NoseSound = QStringLiteral("nose.wav");
 
-constexpr int OkLine = 0;
-constexpr int TitleLine = 64;
+constexpr int LastLineRead = PackLine::AboutTitle;
 
 } // namespace
 
-TForm6::TForm6(TForm1& mainWindow) : QDialog(&mainWindow), MainWindow(mainWindow) {
+TForm6::TForm6(QWidget* parent, const LanguageLines& lines) : QDialog(parent), Lines(lines) {
     InstallAccessibility();
     createWindow();
     createPicture();
@@ -115,12 +115,9 @@ void TForm6::createButton() {
 }
 
 void TForm6::wire() {
-    const auto guarded = [this](void (TForm6::*handler)()) {
-        return [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); };
-    };
-    connect(Image2, &TextLabel::clicked, this, guarded(&TForm6::Image2Click));
-    connect(label(WebLink), &TextLabel::clicked, this, guarded(&TForm6::Label5Click));
-    connect(label(MailLink), &TextLabel::clicked, this, guarded(&TForm6::Label7Click));
+    connect(Image2, &TextLabel::clicked, this, Guarded([this] { Image2Click(); }));
+    connect(label(WebLink), &TextLabel::clicked, this, Guarded([this] { Label5Click(); }));
+    connect(label(MailLink), &TextLabel::clicked, this, Guarded([this] { Label7Click(); }));
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -129,13 +126,11 @@ TextLabel* TForm6::label(int n) const {
 }
 
 void TForm6::FormCreate() {
-    const LanguageLines& lines = MainWindow.languageLines();
     // A short pack is reported; the missing words are the built-in English ones.
-    if (lines.size() <= TitleLine)
-        RunGuarded([&lines] { LanguageLine(lines, lines.size()); });
-    setWindowTitle(MainWindow.line(TitleLine));
+    RunGuarded([this] { CheckPackLength(Lines, LastLineRead); });
+    setWindowTitle(LineOrBuiltIn(Lines, PackLine::AboutTitle));
     // The first letter of the word is the button's accelerator.
-    BitBtn1->setText(u'&' + MainWindow.line(OkLine));
+    BitBtn1->setText(u'&' + LineOrBuiltIn(Lines, PackLine::Ok));
 }
 
 void TForm6::FormShow() {

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "LanguagePack.h"
+
 #include <QDialog>
 #include <array>
 
 class QFrame;
 class QLabel;
 class QPushButton;
-class TForm1;
 class TextLabel;
 
 // The about dialog: the program's icon, the maker and the product, the legal
@@ -17,7 +18,8 @@ class TForm6 : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TForm6(TForm1& mainWindow);
+    // Its title and its button's word come from `lines`.
+    TForm6(QWidget* parent, const LanguageLines& lines);
 
     QFrame* bevel1() const { return Bevel1; }
     QLabel* image1() const { return Image1; }
@@ -42,7 +44,7 @@ private:
     void createButton();
     void wire();
 
-    TForm1& MainWindow;
+    const LanguageLines Lines;
     QFrame* Bevel1 = nullptr;
     QLabel* Image1 = nullptr;
     TextLabel* Image2 = nullptr; // the invisible spot over the icon

@@ -23,3 +23,8 @@ void SetErrorBoxRecorderForTesting(std::function<void(const QString& text)> reco
 // message is shown in the error box, and the program goes on. Exceptions must
 // never reach Qt's event loop.
 void RunGuarded(const std::function<void()>& handler);
+
+// The same guard as a slot: connect a signal to Guarded([this] { Handler(); }).
+template <typename Handler> auto Guarded(Handler handler) {
+    return [handler] { RunGuarded(handler); };
+}

@@ -1,3 +1,5 @@
+// The main window: its controls, the menus and their animations, and the
+// question screen that shows a set played by QuizSet's rules.
 #include "TForm1.h"
 
 #include "Accessibility.h"
@@ -5,20 +7,18 @@
 #include "Colours.h"
 #include "Counter.h"
 #include "Desktop.h"
-#include "Dialogs.h"
 #include "Error.h"
 #include "ErrorBox.h"
 #include "Fonts.h"
 #include "Icons.h"
 #include "Maker.h"
+#include "PackLines.h"
 #include "SettingsTable.h"
 #include "SoundPlayer.h"
-#include "TForm2.h"
 #include "TextLabel.h"
 #include "WindowPlacement.h"
 
 #include <QCursor>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
@@ -40,10 +40,10 @@ constexpr std::array<QPoint, TForm1::OperationCount> OperationParked{
 // In the menu the buttons form a staircase; only their Lefts change on the way in.
 constexpr std::array<int, TForm1::OperationCount> OperationMenuLefts{10, 90, 170, 250};
 
-constexpr QSize BitBtn1Size{100, 26};
-constexpr QPoint BitBtn1Parked{10, 170};
-constexpr int BitBtn1MenuTop = 130;
-constexpr QSize BitBtn1IconSize{20, 20};
+constexpr QSize MenuButtonSize{100, 26};
+constexpr QPoint MenuButtonParked{10, 170};
+constexpr int MenuButtonMenuTop = 130;
+constexpr QSize MenuButtonIconSize{20, 20};
 
 constexpr QSize LevelButtonSize{100, 25};
 constexpr int LevelButtonLeft = 20;
@@ -55,55 +55,34 @@ constexpr int AnswerButtonTop = 48;
 constexpr std::array<int, TForm1::AnswerCount> AnswerButtonLefts{16, 102, 188, 274};
 constexpr int AnswerFontHeight = 24;
 
-constexpr QRect NextButtonRect{282, 132, 70, 25}; // Button12
-constexpr QRect BackButtonRect{16, 128, 70, 25};  // Button13
+constexpr QRect NextButtonRect{282, 132, 70, 25};
+constexpr QRect BackButtonRect{16, 128, 70, 25};
 
 struct LabelLook {
     QPoint position;
     int fontHeight;
 };
-// Label1 to Label7. Label2 is centred when it is filled; Label7 goes to the top
-// right corner once it has its caption.
-constexpr std::array<LabelLook, 7> LabelLooks{{
-    {{16, 10}, 19},  // Label1: the question
-    {{0, 120}, 32},  // Label2: the feedback
-    {{2, 122}, 32},  // Label3: its shadow
-    {{130, 30}, 11}, // Label4: the level description
-    {{132, 32}, 11}, // Label5: its shadow
-    {{18, 12}, 19},  // Label6: the question's shadow
-    {{0, 0}, 11},    // Label7: the maker's web address
-}};
-// Later labels are painted on top of earlier ones.
-constexpr std::array<int, 7> LabelPaintOrder{5, 3, 2, 4, 6, 1, 7};
+constexpr LabelLook QuestionLook{{16, 10}, 19};
+constexpr LabelLook FeedbackLook{{0, 120}, 32}; // centred when it is filled
+constexpr LabelLook LevelDescriptionLook{{130, 30}, 11};
+constexpr LabelLook WebLinkLook{{0, 0}, 11}; // to the top right corner once it has its caption
 constexpr int LevelDescriptionWidth = 225;
+// A shadow label lies this far down and right of its label, behind it.
 constexpr int ShadowOffset = 2;
+constexpr QPoint ShadowShift{ShadowOffset, ShadowOffset};
 
 constexpr ColourValue LinkColour = 0x0000FF00;        // lime
 constexpr ColourValue LinkPressedColour = 0x0000FFFF; // yellow
 constexpr ColourValue LinkBackground = 0x00000000;    // black
 constexpr ColourValue AnswerTextColour = SystemColour(8);
 
-// ---- Words, by pack line ------------------------------------------------------
+// ---- Words --------------------------------------------------------------------
 
-struct Caption {
-    int line;
-    const char* suffix;
-};
-constexpr std::array<Caption, TForm1::OperationCount> OperationCaptions{
-    {{4, " (+)"}, {5, " (-)"}, {6, " (x)"}, {7, " (:)"}}};
-constexpr std::array<const char*, TForm1::LevelCount> LevelSuffixes{" &1", " &2", " &3"};
-constexpr int MenuLine = 8;
-constexpr int SettingsLine = 10;
-constexpr int AboutLine = 12;
-constexpr int LevelLine = 13;
-constexpr int ChooseLevelLine = 14;
-constexpr std::array<int, TForm1::LevelCount> LevelDescriptionLines{15, 16, 17};
-constexpr int BackLine = 18;
-constexpr int NextLine = 19;
-constexpr int CorrectLine = 20;
-constexpr int WrongLine = 21;
+constexpr std::array<const char*, TForm1::OperationCount> OperationSigns{" (+)", " (-)", " (x)",
+                                                                         " (:)"};
+constexpr std::array<const char*, TForm1::LevelCount> LevelAccelerators{" &1", " &2", " &3"};
 // The highest line this window reads: a shorter pack is reported once.
-constexpr int LastLineRead = WrongLine;
+constexpr int LastLineRead = PackLine::Wrong;
 
 // ---- Animations ---------------------------------------------------------------
 
@@ -112,24 +91,6 @@ constexpr int IntroStep = 20;
 constexpr int SlideOutStep = 10;
 constexpr int SlideOutEnd = -25; // a button has left once its Top is not above this
 constexpr int DropInStep = 10;
-
-// The sound settings, by what they are heard for.
-enum SoundNumber {
-    IntroSound = 1,
-    SlideOutSound,
-    DropInSound,
-    WrongSound,
-    CorrectSound,
-    QuestionSound
-};
-
-const LanguageLines& BuiltInPhrases() {
-    static const LanguageLines lines = [] {
-        QFile file(QStringLiteral(":/sumquill/english.lng"));
-        return file.open(QIODevice::ReadOnly) ? ParseLanguagePack(file.readAll()) : LanguageLines();
-    }();
-    return lines;
-}
 
 // Starting a timer that already runs must not restart its interval.
 void StartTimer(QTimer& timer) {
@@ -161,16 +122,18 @@ QString SpokenQuestion(const QString& question) {
         .replace(QStringLiteral(" : "), QStringLiteral(" \u00F7 "));
 }
 
-} // namespace
-
-QString LevelDescriptionText(const TForm1& window) {
+// The level description: the choose line, an empty line, then one line per
+// level. Lines are separated by single carriage returns.
+QString LevelDescriptionText(const LanguageLines& lines) {
     const QChar cr(u'\r');
-    QString text = window.line(ChooseLevelLine) + cr;
+    QString text = LineOrBuiltIn(lines, PackLine::ChooseLevel) + cr;
     for (int i = 0; i < TForm1::LevelCount; ++i)
-        text += cr + window.line(LevelLine) + QStringLiteral(" %1: ").arg(i + 1) +
-                window.line(LevelDescriptionLines[i]);
+        text += cr + LineOrBuiltIn(lines, PackLine::Level) + QStringLiteral(" %1: ").arg(i + 1) +
+                LineOrBuiltIn(lines, PackLine::LevelDescriptions[i]);
     return text;
 }
+
+} // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     InstallAccessibility();
@@ -178,7 +141,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     createLabels();
     createButtons();
     createTimers();
-    createPopupMenu();
     setTabOrder();
     wire();
     RunGuarded([this] { FormCreate(); });
@@ -200,29 +162,33 @@ void TForm1::createWindow() {
 }
 
 void TForm1::createLabels() {
-    for (int number : LabelPaintOrder) {
+    const auto make = [this](const LabelLook& look, QPoint shift, TextLabel::Kind kind) {
         auto* label = new TextLabel(this);
-        const LabelLook& look = LabelLooks[number - 1];
-        label->move(look.position);
+        label->move(look.position + shift);
         label->setFont(PixelFont(WindowFont, look.fontHeight));
-        Labels[number - 1] = label;
-    }
-    TextLabel* link = label(7);
-    link->setFont(PixelFont(LinkFont, LabelLooks[6].fontHeight));
-    link->setTextColour(ToQColor(LinkColour));
-    QPalette p = link->palette();
+        label->setKind(kind);
+        return label;
+    };
+    // Later labels are painted on top of earlier ones: each shadow below its text.
+    LevelDescriptionShadow = make(LevelDescriptionLook, ShadowShift, TextLabel::Kind::Shadow);
+    FeedbackShadow = make(FeedbackLook, ShadowShift, TextLabel::Kind::Shadow);
+    Feedback = make(FeedbackLook, {}, TextLabel::Kind::Feedback);
+    LevelDescription = make(LevelDescriptionLook, {}, TextLabel::Kind::Text);
+    QuestionShadow = make(QuestionLook, ShadowShift, TextLabel::Kind::Shadow);
+    QuestionText = make(QuestionLook, {}, TextLabel::Kind::Text);
+    WebLink = make(WebLinkLook, {}, TextLabel::Kind::Text);
+    WebLink->setFont(PixelFont(LinkFont, WebLinkLook.fontHeight));
+    WebLink->setTextColour(ToQColor(LinkColour));
+    QPalette p = WebLink->palette();
     p.setColor(QPalette::Window, ToQColor(LinkBackground));
-    link->setPalette(p);
-    link->setAutoFillBackground(true);
-    link->setCursor(Qt::PointingHandCursor);
-    link->setLink(Maker::WebAddress());
-    for (int shadow : {3, 5, 6})
-        label(shadow)->setKind(TextLabel::Kind::Shadow);
-    label(2)->setKind(TextLabel::Kind::Feedback);
-    label(4)->setWrapWidth(LevelDescriptionWidth);
-    label(5)->setWrapWidth(LevelDescriptionWidth);
-    for (int hidden : {2, 3, 4, 5})
-        label(hidden)->hide();
+    WebLink->setPalette(p);
+    WebLink->setAutoFillBackground(true);
+    WebLink->setCursor(Qt::PointingHandCursor);
+    WebLink->setLink(Maker::WebAddress());
+    for (TextLabel* description : {LevelDescription, LevelDescriptionShadow})
+        description->setWrapWidth(LevelDescriptionWidth);
+    for (TextLabel* hidden : {Feedback, FeedbackShadow, LevelDescription, LevelDescriptionShadow})
+        hidden->hide();
 }
 
 void TForm1::createButtons() {
@@ -230,10 +196,10 @@ void TForm1::createButtons() {
         OperationButtons[i] = new QPushButton(this);
         OperationButtons[i]->setGeometry(QRect(OperationParked[i], OperationButtonSize));
     }
-    BitBtn1 = new QPushButton(this);
-    BitBtn1->setGeometry(QRect(BitBtn1Parked, BitBtn1Size));
-    BitBtn1->setIcon(MenuIcon());
-    BitBtn1->setIconSize(BitBtn1IconSize);
+    MenuButton = new QPushButton(this);
+    MenuButton->setGeometry(QRect(MenuButtonParked, MenuButtonSize));
+    MenuButton->setIcon(MenuIcon());
+    MenuButton->setIconSize(MenuButtonIconSize);
     for (int i = 0; i < LevelCount; ++i) {
         LevelButtons[i] = new QPushButton(this);
         LevelButtons[i]->setGeometry(
@@ -244,88 +210,83 @@ void TForm1::createButtons() {
         answer->setGeometry(QRect(QPoint(AnswerButtonLefts[i], AnswerButtonTop), AnswerButtonSize));
         answer->setFont(PixelFont(WindowFont, AnswerFontHeight));
         SetButtonTextColour(*answer, ToQColor(AnswerTextColour));
+        answer->setCursor(Qt::PointingHandCursor);
+        answer->hide();
         AnswerButtons[i] = answer;
     }
-    Button12 = new QPushButton(this);
-    Button12->setGeometry(NextButtonRect);
-    Button13 = new QPushButton(this);
-    Button13->setGeometry(BackButtonRect);
-    for (QPushButton* handCursor : AnswerButtons)
-        handCursor->setCursor(Qt::PointingHandCursor);
-    for (QPushButton* hidden : {Button12, Button13}) {
+    NextButton = new QPushButton(this);
+    NextButton->setGeometry(NextButtonRect);
+    BackButton = new QPushButton(this);
+    BackButton->setGeometry(BackButtonRect);
+    for (QPushButton* hidden : {NextButton, BackButton}) {
         hidden->setCursor(Qt::PointingHandCursor);
         hidden->hide();
     }
-    for (QPushButton* hidden : AnswerButtons)
-        hidden->hide();
     // On a plain window a button would take Enter for itself; only Next is the default.
-    for (int n = 1; n <= 13; ++n)
-        button(n)->setAutoDefault(false);
-    BitBtn1->setAutoDefault(false);
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
+    PopupMenu = new QMenu(this);
 }
 
 void TForm1::createTimers() {
-    for (QTimer** animation : {&Timer1, &Timer2, &Timer3}) {
+    for (QTimer** animation : {&IntroTimer, &SlideOutTimer, &DropInTimer}) {
         *animation = new QTimer(this);
         (*animation)->setInterval(AnimationInterval);
     }
     // The animation sound comes from a timer of its own, already running at creation.
-    Sound = new QTimer(this);
-    Sound->setInterval(1);
-    Sound->start();
-}
-
-void TForm1::createPopupMenu() {
-    PopupMenu1 = new QMenu(this);
-    Settings1 = PopupMenu1->addAction(SettingsIcon(), QString());
-    About1 = PopupMenu1->addAction(AboutIcon(), QString());
+    AnimationSound = new QTimer(this);
+    AnimationSound->setInterval(1);
+    AnimationSound->start();
 }
 
 void TForm1::setTabOrder() {
     QList<QWidget*> order(OperationButtons.begin(), OperationButtons.end());
-    order << BitBtn1;
+    order << MenuButton;
     order.append(QList<QWidget*>(LevelButtons.begin(), LevelButtons.end()));
     order.append(QList<QWidget*>(AnswerButtons.begin(), AnswerButtons.end()));
-    order << Button13 << Button12;
+    order << BackButton << NextButton;
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void TForm1::wire() {
-    const auto guarded = [this](void (TForm1::*handler)()) {
-        return [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); };
-    };
     for (int i = 0; i < OperationCount; ++i)
         connect(OperationButtons[i], &QPushButton::clicked, this,
-                [this, i] { RunGuarded([this, i] { OperationClick(i + 1); }); });
+                Guarded([this, i] { OperationClick(i + 1); }));
     for (int i = 0; i < LevelCount; ++i)
         connect(LevelButtons[i], &QPushButton::clicked, this,
-                [this, i] { RunGuarded([this, i] { LevelClick(i + 1); }); });
+                Guarded([this, i] { LevelClick(i + 1); }));
     for (int i = 0; i < AnswerCount; ++i)
         connect(AnswerButtons[i], &QPushButton::clicked, this,
-                [this, i] { RunGuarded([this, i] { AnswerClick(i + 1); }); });
-    connect(Button12, &QPushButton::clicked, this, guarded(&TForm1::Button12Click));
-    connect(Button13, &QPushButton::clicked, this, guarded(&TForm1::Button13Click));
-    connect(BitBtn1, &QPushButton::clicked, this, guarded(&TForm1::BitBtn1Click));
-    connect(Settings1, &QAction::triggered, this, guarded(&TForm1::Settings1Click));
-    connect(About1, &QAction::triggered, this, guarded(&TForm1::About1Click));
-    connect(Timer1, &QTimer::timeout, this, guarded(&TForm1::Timer1Timer));
-    connect(Timer2, &QTimer::timeout, this, guarded(&TForm1::Timer2Timer));
-    connect(Timer3, &QTimer::timeout, this, guarded(&TForm1::Timer3Timer));
-    connect(Sound, &QTimer::timeout, this, guarded(&TForm1::SoundTimer));
-    TextLabel* link = label(7);
-    connect(link, &TextLabel::pressed, this, guarded(&TForm1::Label7MouseDown));
-    connect(link, &TextLabel::released, this, guarded(&TForm1::Label7MouseUp));
-    connect(link, &TextLabel::clicked, this, guarded(&TForm1::Label7Click));
+                Guarded([this, i] { AnswerClick(i + 1); }));
+    connect(NextButton, &QPushButton::clicked, this, Guarded([this] { Button12Click(); }));
+    connect(BackButton, &QPushButton::clicked, this, Guarded([this] { Button13Click(); }));
+    connect(MenuButton, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
+    connect(IntroTimer, &QTimer::timeout, this, Guarded([this] { Timer1Timer(); }));
+    connect(SlideOutTimer, &QTimer::timeout, this, Guarded([this] { Timer2Timer(); }));
+    connect(DropInTimer, &QTimer::timeout, this, Guarded([this] { Timer3Timer(); }));
+    connect(AnimationSound, &QTimer::timeout, this, Guarded([this] { SoundTimer(); }));
+    connect(WebLink, &TextLabel::pressed, this, Guarded([this] { Label7MouseDown(); }));
+    connect(WebLink, &TextLabel::released, this, Guarded([this] { Label7MouseUp(); }));
+    connect(WebLink, &TextLabel::clicked, this, Guarded([this] { Label7Click(); }));
+}
+
+void TForm1::setPopupEntries(const QList<PopupEntry>& entries) {
+    for (const PopupEntry& entry : entries) {
+        QAction* action = PopupMenu->addAction(entry.icon, QString());
+        action->setObjectName(entry.name);
+        action->setData(entry.line);
+        connect(action, &QAction::triggered, this,
+                Guarded([this, open = entry.open] { openMenuDialog(open); }));
+        PopupEntries << action;
+    }
+    LabelPopupMenu();
 }
 
 // ---- Accessors ----------------------------------------------------------------
 
 QString TForm1::line(int n) const {
-    if (n >= 0 && n < LanguageLines_.size())
-        return LanguageLines_[n];
-    const LanguageLines& builtIn = BuiltInPhrases();
-    return n >= 0 && n < builtIn.size() ? builtIn[n] : QString();
+    return LineOrBuiltIn(LanguageLines_, n);
 }
 
 QPushButton* TForm1::button(int n) const {
@@ -338,74 +299,72 @@ QPushButton* TForm1::button(int n) const {
     if (n >= 1 && n <= AnswerCount)
         return AnswerButtons[n - 1];
     n -= AnswerCount;
-    return n == 1 ? Button12 : n == 2 ? Button13 : nullptr;
+    return n == 1 ? NextButton : n == 2 ? BackButton : nullptr;
 }
 
 TextLabel* TForm1::label(int n) const {
-    return n >= 1 && n <= int(Labels.size()) ? Labels[n - 1] : nullptr;
+    const std::array<TextLabel*, 7> byDesignerNumber{
+        QuestionText,           Feedback,       FeedbackShadow, LevelDescription,
+        LevelDescriptionShadow, QuestionShadow, WebLink};
+    return n >= 1 && n <= int(byDesignerNumber.size()) ? byDesignerNumber[n - 1] : nullptr;
+}
+
+QAction* TForm1::popupEntry(const QString& name) const {
+    for (QAction* entry : PopupEntries)
+        if (entry->objectName() == name)
+            return entry;
+    return nullptr;
 }
 
 QTimer* TForm1::timer(int n) const {
-    return n == 1 ? Timer1 : n == 2 ? Timer2 : n == 3 ? Timer3 : nullptr;
+    const std::array<QTimer*, 3> byDesignerNumber{IntroTimer, SlideOutTimer, DropInTimer};
+    return n >= 1 && n <= int(byDesignerNumber.size()) ? byDesignerNumber[n - 1] : nullptr;
 }
 
 // ---- Settings -----------------------------------------------------------------
 
-bool TForm1::settingIsYes(const char* name) const {
-    return ReadSetting(*SettingsKey, InterfaceSection, QString::fromLatin1(name)) == u"Yes";
+void TForm1::playSound(const SettingDefinition& sound) const {
+    if (SwitchIsOn(*SettingsKey, Setting::PlaySounds))
+        PlaySoundFile(ReadSetting(*SettingsKey, sound));
 }
 
-void TForm1::playSound(int number) const {
-    if (settingIsYes("Play Sounds"))
-        PlaySoundFile(
-            ReadSetting(*SettingsKey, InterfaceSection, QStringLiteral("Sound%1").arg(number)));
-}
-
-QColor TForm1::colourSetting(const char* name) {
-    const QString key = QString::fromLatin1(name);
-    const QString text = ReadSetting(*SettingsKey, InterfaceSection, key);
+QColor TForm1::colourSetting(const SettingDefinition& setting) {
+    const QString text = ReadSetting(*SettingsKey, setting);
     try {
         return ToQColor(ParseColourText(text));
     } catch (const SumquillError& error) {
         // Said once per bad text, then the colour the program comes with, so the
         // window stays readable and no animation step repeats the message.
-        const QString report = key + u'\n' + text;
+        const QString report = NameOf(setting) + u'\n' + text;
         if (!ReportedColours.contains(report)) {
             ReportedColours.insert(report);
             ShowErrorBox(error.message());
         }
-        for (const SettingDefinition& setting : SeededSettings)
-            if (key == QLatin1String(setting.name))
-                return ToQColor(ParseColourText(QString::fromLatin1(setting.defaultValue)));
-        return ToQColor(ColourDefaultValue);
+        return ToQColor(ParseColourText(QString::fromLatin1(setting.defaultValue)));
     }
 }
 
 // ---- Creation, show and idle reset ----------------------------------------------
 
 void TForm1::FormCreate() {
-    State.QuestionIndex = 0;
-    State.WrongCount = 0;
-    State.CorrectCount = 0;
+    Quiz.leave();
     SettingsKey = OpenSettingsStore();
     // A pack that cannot be read, or is too short, is reported once; the window
     // then falls back on its built-in English phrases and stays playable.
     RunGuarded([this] {
-        LoadLanguagePack(LanguageLines_, ReadSetting(*SettingsKey, InterfaceSection,
-                                                     QStringLiteral("Language Pack")));
+        LoadLanguagePack(LanguageLines_, ReadSetting(*SettingsKey, Setting::LanguagePack));
         LanguageLine(LanguageLines_, LastLineRead);
     });
-    setWindowTitle(ReadSetting(*SettingsKey, InterfaceSection, QStringLiteral("Caption")));
+    setWindowTitle(ReadSetting(*SettingsKey, Setting::Caption));
     HizayaGir();
     MenuEntry();
     LabelPopupMenu();
-    TextLabel* link = label(7);
-    link->setCaption(Maker::Host());
-    link->move(width() - link->width(), 0);
+    WebLink->setCaption(Maker::Host());
+    WebLink->move(width() - WebLink->width(), 0);
 }
 
 void TForm1::FormShow() {
-    Random.seedFromClock();
+    Quiz.random().seedFromClock();
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -420,75 +379,89 @@ void TForm1::HizayaGir() {
     setFocus();
     LabelOperationMenu();
     LabelLevelMenu();
-    const QColor text = colourSetting("Text Foreground Color");
-    const QColor shadow = colourSetting("Text Background Color");
-    label(1)->setTextColour(text);
-    label(6)->setTextColour(shadow);
+    const QColor text = colourSetting(Setting::TextColour);
+    const QColor shadow = colourSetting(Setting::TextShadowColour);
+    QuestionText->setTextColour(text);
+    QuestionShadow->setTextColour(shadow);
     SetLevelDescriptionColours(text, shadow);
-    label(1)->setCaption(QString());
-    label(1)->setAccessibleName(QString());
-    label(6)->setCaption(label(1)->caption());
-    label(6)->move(label(1)->pos() + QPoint(ShadowOffset, ShadowOffset));
-    for (int hidden : {2, 3, 4, 5})
-        label(hidden)->hide();
-    State.OperationPending = false;
+    showQuestionText(QString());
+    QuestionShadow->move(QuestionText->pos() + ShadowShift);
+    for (TextLabel* hidden : {Feedback, FeedbackShadow, LevelDescription, LevelDescriptionShadow})
+        hidden->hide();
+    OperationPending = false;
     for (int i = 0; i < OperationCount; ++i)
         OperationButtons[i]->move(OperationParked[i]);
     for (QPushButton* level : LevelButtons)
         SetTop(*level, LevelParkedTop);
-    SetTop(*BitBtn1, BitBtn1Parked.y());
-    for (int n = 1; n <= 12; ++n)
-        button(n)->hide();
-    BitBtn1->hide();
+    SetTop(*MenuButton, MenuButtonParked.y());
+    for (QPushButton* button : OperationButtons)
+        button->hide();
+    for (QPushButton* button : LevelButtons)
+        button->hide();
+    for (QPushButton* button : AnswerButtons)
+        button->hide();
+    NextButton->hide();
+    MenuButton->hide();
 }
 
 void TForm1::MenuEntry() {
-    if (settingIsYes("Animated Buttons")) {
-        StartTimer(*Timer1);
+    if (SwitchIsOn(*SettingsKey, Setting::AnimatedButtons)) {
+        StartTimer(*IntroTimer);
         return;
     }
     for (int i = 0; i < OperationCount; ++i) {
         OperationButtons[i]->show();
         SetLeft(*OperationButtons[i], OperationMenuLefts[i]);
     }
-    BitBtn1->show();
-    SetTop(*BitBtn1, BitBtn1MenuTop);
+    MenuButton->show();
+    SetTop(*MenuButton, MenuButtonMenuTop);
     OperationButtons[0]->setFocus();
 }
 
-// ---- Labelling, shared with the settings dialog ----------------------------------
+// ---- Labelling ----------------------------------------------------------------
 
 void TForm1::LabelOperationMenu() {
     for (int i = 0; i < OperationCount; ++i)
-        OperationButtons[i]->setText(line(OperationCaptions[i].line) +
-                                     QLatin1String(OperationCaptions[i].suffix));
-    BitBtn1->setText(line(MenuLine));
+        OperationButtons[i]->setText(line(PackLine::Operations[i]) +
+                                     QLatin1String(OperationSigns[i]));
+    MenuButton->setText(line(PackLine::Menu));
 }
 
 void TForm1::LabelLevelMenu() {
     for (int i = 0; i < LevelCount; ++i)
-        LevelButtons[i]->setText(line(LevelLine) + QLatin1String(LevelSuffixes[i]));
+        LevelButtons[i]->setText(line(PackLine::Level) + QLatin1String(LevelAccelerators[i]));
 }
 
 void TForm1::LabelPopupMenu() {
-    PopupMenu1->setAccessibleName(line(MenuLine));
-    Settings1->setText(line(SettingsLine) + QStringLiteral("..."));
-    About1->setText(line(AboutLine) + QStringLiteral("..."));
+    PopupMenu->setAccessibleName(line(PackLine::Menu));
+    for (QAction* entry : PopupEntries)
+        entry->setText(line(entry->data().toInt()) + QStringLiteral("..."));
 }
 
 void TForm1::SetLevelDescription() {
-    TextLabel* text = label(4);
-    TextLabel* shadow = label(5);
-    text->setCaption(LevelDescriptionText(*this));
-    text->setWrapWidth(LevelDescriptionWidth);
-    shadow->setCaption(text->caption());
-    shadow->setWrapWidth(text->width());
-    shadow->move(text->pos() + QPoint(ShadowOffset, ShadowOffset));
+    LevelDescription->setCaption(LevelDescriptionText(LanguageLines_));
+    LevelDescription->setWrapWidth(LevelDescriptionWidth);
+    LevelDescriptionShadow->setCaption(LevelDescription->caption());
+    LevelDescriptionShadow->setWrapWidth(LevelDescription->width());
+    LevelDescriptionShadow->move(LevelDescription->pos() + ShadowShift);
 }
 
 void TForm1::SetLevelDescriptionColours(const QColor& text, const QColor& shadow) {
-    label(4)->setTextColour(text);
-    label(5)->setTextColour(shadow);
+    LevelDescription->setTextColour(text);
+    LevelDescriptionShadow->setTextColour(shadow);
+}
+
+void TForm1::setLanguageLines(const LanguageLines& lines) {
+    LanguageLines_ = lines;
+    // Only the menu on view is relabelled; the other takes the new words when
+    // it next comes.
+    LabelPopupMenu();
+    if (OperationMenuAtRest()) {
+        LabelOperationMenu();
+        return;
+    }
+    LabelLevelMenu();
+    SetLevelDescription();
 }
 
 bool TForm1::OperationMenuAtRest() const {
@@ -497,8 +470,8 @@ bool TForm1::OperationMenuAtRest() const {
 
 void TForm1::ShowLevelDescription() {
     SetLevelDescription();
-    label(5)->show();
-    label(4)->show();
+    LevelDescriptionShadow->show();
+    LevelDescription->show();
 }
 
 // ---- Animations ---------------------------------------------------------------
@@ -511,23 +484,23 @@ void TForm1::Timer1Timer() {
             continue;
         if (b.x() == OperationParked[i].x()) {
             b.show();
-            StartTimer(*Sound);
+            StartTimer(*AnimationSound);
         }
         const int step = OperationParked[i].x() > OperationMenuLefts[i] ? -IntroStep : IntroStep;
         SetLeft(b, b.x() + step);
         return;
     }
-    if (BitBtn1->y() != BitBtn1MenuTop) {
-        if (BitBtn1->y() == BitBtn1Parked.y()) {
-            BitBtn1->show();
-            StartTimer(*Sound);
+    if (MenuButton->y() != MenuButtonMenuTop) {
+        if (MenuButton->y() == MenuButtonParked.y()) {
+            MenuButton->show();
+            StartTimer(*AnimationSound);
         }
-        SetTop(*BitBtn1, BitBtn1->y() - IntroStep);
+        SetTop(*MenuButton, MenuButton->y() - IntroStep);
         return;
     }
-    Timer1->stop();
-    if (State.OperationPending)
-        StartTimer(*Timer2);
+    IntroTimer->stop();
+    if (OperationPending)
+        StartTimer(*SlideOutTimer);
     else
         OperationButtons[0]->setFocus();
 }
@@ -539,7 +512,7 @@ void TForm1::Timer2Timer() {
             continue;
         if (i == 0) {
             if (b.y() == OperationParked[0].y())
-                StartTimer(*Sound);
+                StartTimer(*AnimationSound);
         } else {
             OperationButtons[i - 1]->hide();
         }
@@ -547,16 +520,16 @@ void TForm1::Timer2Timer() {
         keepFocusOnView();
         return;
     }
-    if (BitBtn1->y() < BitBtn1Parked.y()) {
-        OperationButtons[OperationCount - 1]->hide();
-        SetTop(*BitBtn1, BitBtn1->y() + SlideOutStep);
+    if (MenuButton->y() < MenuButtonParked.y()) {
+        OperationButtons.back()->hide();
+        SetTop(*MenuButton, MenuButton->y() + SlideOutStep);
         keepFocusOnView();
         return;
     }
-    Timer2->stop();
-    BitBtn1->hide();
+    SlideOutTimer->stop();
+    MenuButton->hide();
     HizayaGir();
-    StartTimer(*Timer3);
+    StartTimer(*DropInTimer);
 }
 
 void TForm1::Timer3Timer() {
@@ -568,7 +541,7 @@ void TForm1::Timer3Timer() {
             if (i == 0)
                 ShowLevelDescription();
             b.show();
-            StartTimer(*Sound);
+            StartTimer(*AnimationSound);
         }
         SetTop(b, b.y() + DropInStep);
         if (i == LevelCount - 1 && b.y() == LevelMenuTops[i])
@@ -579,28 +552,28 @@ void TForm1::Timer3Timer() {
 }
 
 void TForm1::SoundTimer() {
-    Sound->stop();
-    if (Timer1->isActive())
-        playSound(IntroSound);
-    else if (Timer2->isActive())
-        playSound(SlideOutSound);
-    else if (Timer3->isActive())
-        playSound(DropInSound);
+    AnimationSound->stop();
+    if (IntroTimer->isActive())
+        playSound(Setting::IntroSound);
+    else if (SlideOutTimer->isActive())
+        playSound(Setting::SlideOutSound);
+    else if (DropInTimer->isActive())
+        playSound(Setting::DropInSound);
 }
 
 // ---- Quiz play ----------------------------------------------------------------
 
 void TForm1::OperationClick(int operation) {
-    if (State.OperationPending)
+    if (OperationPending)
         return;
-    State.Operation = qint16(operation);
-    if (Timer1->isActive()) {
-        State.OperationPending = true;
+    Quiz.chooseOperation(operation);
+    if (IntroTimer->isActive()) {
+        OperationPending = true;
         setFocus(); // the menu is leaving: no key should land on a moving button
         return;
     }
-    if (settingIsYes("Animated Buttons")) {
-        StartTimer(*Timer2);
+    if (SwitchIsOn(*SettingsKey, Setting::AnimatedButtons)) {
+        StartTimer(*SlideOutTimer);
         setFocus();
         return;
     }
@@ -614,100 +587,91 @@ void TForm1::OperationClick(int operation) {
 }
 
 void TForm1::LevelClick(int level) {
-    State.Level = qint16(level);
-    Timer3->stop();
+    Quiz.chooseLevel(level);
+    DropInTimer->stop();
     HizayaGir();
     SoruGoster();
 }
 
 void TForm1::Generate() {
-    Question = GenerateQuestion(State.Operation, State.Level, Random);
+    Quiz.showQuestion();
+}
+
+void TForm1::showQuestionText(const QString& text) {
+    QuestionText->setCaption(text);
+    QuestionText->setAccessibleName(SpokenQuestion(text));
+    QuestionShadow->setCaption(text);
 }
 
 void TForm1::SoruGoster() {
-    State.MissedThisQuestion = false;
-    playSound(QuestionSound);
+    playSound(Setting::QuestionSound);
     Generate();
-    label(1)->setCaption(Question.QuestionText);
-    label(1)->setAccessibleName(SpokenQuestion(Question.QuestionText));
-    label(6)->setCaption(Question.QuestionText);
+    const QuestionRecord& question = Quiz.question();
+    showQuestionText(question.QuestionText);
     for (int i = 0; i < AnswerCount; ++i) {
         if (AnswerButtons[i]->isHidden())
             AnswerButtons[i]->show();
-        AnswerButtons[i]->setText(Question.choice(i + 1));
+        AnswerButtons[i]->setText(question.choice(i + 1));
     }
-    Button12->setText(line(NextLine) + QStringLiteral(" >>>"));
-    Button12->show();
-    Button12->setEnabled(false);
-    Button13->setText(QStringLiteral("<<< ") + line(BackLine));
-    Button13->show();
+    NextButton->setText(line(PackLine::Next) + QStringLiteral(" >>>"));
+    NextButton->show();
+    NextButton->setEnabled(false);
+    BackButton->setText(QStringLiteral("<<< ") + line(PackLine::Back));
+    BackButton->show();
     AnswerButtons[0]->setFocus();
 }
 
 void TForm1::AnswerClick(int answer) {
-    if (AnswerButtons[answer - 1]->text() == Question.CorrectAnswer)
+    if (Quiz.judge(answer))
         Correct();
     else
         Wrong();
 }
 
-void TForm1::showFeedback(int lineNumber, const char* textColour, const char* shadowColour) {
-    TextLabel* text = label(2);
-    TextLabel* shadow = label(3);
-    text->setTextColour(colourSetting(textColour));
-    shadow->setTextColour(colourSetting(shadowColour));
-    text->setCaption(line(lineNumber));
-    SetLeft(*text, ClientSize.width() / 2 - text->width() / 2);
-    shadow->setCaption(text->caption());
-    SetLeft(*shadow, text->x() + ShadowOffset);
-    text->show();
-    shadow->show();
+void TForm1::showFeedback(int line, const SettingDefinition& text,
+                          const SettingDefinition& shadow) {
+    Feedback->setTextColour(colourSetting(text));
+    FeedbackShadow->setTextColour(colourSetting(shadow));
+    Feedback->setCaption(this->line(line));
+    SetLeft(*Feedback, ClientSize.width() / 2 - Feedback->width() / 2);
+    FeedbackShadow->setCaption(Feedback->caption());
+    SetLeft(*FeedbackShadow, Feedback->x() + ShadowOffset);
+    Feedback->show();
+    FeedbackShadow->show();
 }
 
 void TForm1::Correct() {
-    QString solved = Question.QuestionText;
-    solved.chop(1);
-    solved += Question.CorrectAnswer;
-    label(1)->setCaption(solved);
-    label(1)->setAccessibleName(SpokenQuestion(solved));
-    label(6)->setCaption(solved);
-    showFeedback(CorrectLine, "Correct Foreground Color", "Correct Background Color");
-    Button12->setEnabled(true);
-    Button12->setDefault(true);
+    showQuestionText(Quiz.solvedText());
+    showFeedback(PackLine::Correct, Setting::CorrectColour, Setting::CorrectShadowColour);
+    NextButton->setEnabled(true);
+    NextButton->setDefault(true);
     // The child sees the answer before the counter goes to disk.
     repaint();
-    UpdateCounter(*SettingsKey, QStringLiteral("Correct"));
-    playSound(CorrectSound);
+    UpdateCounter(*SettingsKey, NameOf(Setting::CorrectCount));
+    playSound(Setting::CorrectSound);
 }
 
 void TForm1::Wrong() {
-    State.MissedThisQuestion = true;
-    showFeedback(WrongLine, "Wrong Foreground Color", "Wrong Background Color");
+    showFeedback(PackLine::Wrong, Setting::WrongColour, Setting::WrongShadowColour);
     repaint();
-    UpdateCounter(*SettingsKey, QStringLiteral("Wrong"));
-    playSound(WrongSound);
+    UpdateCounter(*SettingsKey, NameOf(Setting::WrongCount));
+    playSound(Setting::WrongSound);
 }
 
 void TForm1::Button12Click() {
-    if (State.MissedThisQuestion)
-        ++State.WrongCount;
-    else
-        ++State.CorrectCount;
-    ++State.QuestionIndex;
-    if (State.QuestionIndex != QuestionsPerSet) {
-        HizayaGir();
-        SoruGoster();
+    // At the set's end its figures are reported, and whoever shows them is
+    // done before Back returns to the menu.
+    if (Quiz.next()) {
+        BackButton->click();
         return;
     }
-    ShowStatistics(this, QuestionsPerSet, State.CorrectCount, State.WrongCount);
-    Button13->click();
+    HizayaGir();
+    SoruGoster();
 }
 
 void TForm1::Button13Click() {
-    State.QuestionIndex = 0;
-    State.WrongCount = 0;
-    State.CorrectCount = 0;
-    Button13->hide();
+    Quiz.leave();
+    BackButton->hide();
     HizayaGir();
     MenuEntry();
 }
@@ -715,8 +679,8 @@ void TForm1::Button13Click() {
 void TForm1::keyPressEvent(QKeyEvent* event) {
     // Enter presses Next once it is the default button, as in a dialog.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && Button12->isDefault() && Button12->isVisible() && Button12->isEnabled()) {
-        Button12->click();
+    if (enter && NextButton->isDefault() && NextButton->isVisible() && NextButton->isEnabled()) {
+        NextButton->click();
         return;
     }
     // On the level menu the digit alone chooses, as well as Alt with it (the
@@ -742,38 +706,31 @@ void TForm1::BitBtn1Click() {
     // A click opens the menu at the mouse; a key or a screen reader, with
     // the mouse anywhere, opens it under the button with its first entry
     // chosen, ready for the arrow keys and Enter.
-    if (BitBtn1->rect().contains(BitBtn1->mapFromGlobal(QCursor::pos()))) {
-        PopupMenu1->popup(QCursor::pos());
+    if (MenuButton->rect().contains(MenuButton->mapFromGlobal(QCursor::pos()))) {
+        PopupMenu->popup(QCursor::pos());
         return;
     }
-    PopupMenu1->popup(BitBtn1->mapToGlobal(QPoint(0, BitBtn1->height())));
-    PopupMenu1->setActiveAction(Settings1);
+    PopupMenu->popup(MenuButton->mapToGlobal(QPoint(0, MenuButton->height())));
+    if (!PopupEntries.isEmpty())
+        PopupMenu->setActiveAction(PopupEntries.first());
 }
 
-void TForm1::Settings1Click() {
-    openMenuDialog(OpenSettingsDialog);
-}
-
-void TForm1::About1Click() {
-    openMenuDialog(OpenAboutDialog);
-}
-
-void TForm1::openMenuDialog(void (*open)(TForm1&)) {
+void TForm1::openMenuDialog(const std::function<void()>& open) {
     // The popup does not block: a quick second click on its entry would open a
     // second dialog over the first, and OK in one would undo the other.
     if (MenuDialogOpen)
         return;
     MenuDialogOpen = true;
     const auto closed = qScopeGuard([this] { MenuDialogOpen = false; });
-    open(*this);
+    open();
 }
 
 void TForm1::Label7MouseDown() {
-    label(7)->setTextColour(ToQColor(LinkPressedColour));
+    WebLink->setTextColour(ToQColor(LinkPressedColour));
 }
 
 void TForm1::Label7MouseUp() {
-    label(7)->setTextColour(ToQColor(LinkColour));
+    WebLink->setTextColour(ToQColor(LinkColour));
 }
 
 void TForm1::Label7Click() {

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "LanguagePack.h"
-#include "QuestionGenerator.h"
+#include "QuizSet.h"
 #include "SettingsStore.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QSet>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -15,57 +17,61 @@ class QMenu;
 class QPushButton;
 class QTimer;
 class TextLabel;
+struct SettingDefinition;
 
-// The state of a set of ten questions and of the menus.
-struct QuizState {
-    qint16 Operation = 0; // 1 addition, 2 subtraction, 3 multiplication, 4 division
-    qint16 Level = 0;     // 1 to 3
-    int QuestionIndex = 0;
-    bool MissedThisQuestion = false;
-    int CorrectCount = 0;
-    int WrongCount = 0;
-    bool OperationPending = false; // an operation was chosen while the menu was still arriving
+// What the window shows of a set, and whether an operation is waiting for the
+// intro to finish before the menu leaves.
+struct QuizState : SetState {
+    bool OperationPending = false;
 };
 
-// The main window: the operation menu, the level menu and the question screen.
+// An entry of the popup menu: its name as the designer gave it, its picture,
+// the pack line that names it, and what choosing it opens. The window labels
+// its entries; what they open is wired from outside.
+struct PopupEntry {
+    QString name;
+    QIcon icon;
+    int line;
+    std::function<void()> open;
+};
+
+// The main window: the operation menu, the level menu and the question screen,
+// with their animations. It shows a set whose rules are QuizSet's.
 class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int OperationCount = 4;
     static constexpr int LevelCount = 3;
-    static constexpr int AnswerCount = 4;
-    static constexpr int QuestionsPerSet = 10;
+    static constexpr int AnswerCount = QuestionRecord::ChoiceCount;
 
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Shared with the settings and about dialogs.
-    SettingsStore& settingsKey() { return *SettingsKey; }
-    LanguageLines& languageLines() { return LanguageLines_; }
-    // Line n of the pack; where the pack lacks it, the built-in English phrase,
-    // so that the window stays usable with a short or missing pack.
+    const LanguageLines& languageLines() const { return LanguageLines_; }
+    // Line n of the pack, or the built-in English line where the pack lacks it.
     QString line(int n) const;
 
     // Controls under their designer names: button(1) is Button1, label(7) Label7.
     QPushButton* button(int n) const;
-    QPushButton* bitBtn1() const { return BitBtn1; }
+    QPushButton* bitBtn1() const { return MenuButton; }
     TextLabel* label(int n) const;
-    QMenu* popupMenu1() const { return PopupMenu1; }
-    QAction* settings1() const { return Settings1; }
-    QAction* about1() const { return About1; }
+    QMenu* popupMenu1() const { return PopupMenu; }
+    QAction* popupEntry(const QString& name) const;
+    QAction* settings1() const { return popupEntry(QStringLiteral("Settings1")); }
+    QAction* about1() const { return popupEntry(QStringLiteral("About1")); }
     QTimer* timer(int n) const; // Timer1 to Timer3
-    QTimer* soundTimer() const { return Sound; }
+    QTimer* soundTimer() const { return AnimationSound; }
 
-    const QuizState& state() const { return State; }
-    const QuestionRecord& question() const { return Question; }
-    QuizRandom& random() { return Random; }
+    QuizSet& quiz() { return Quiz; }
+    QuizState state() const { return {Quiz.state(), OperationPending}; }
+    const QuestionRecord& question() const { return Quiz.question(); }
+    QuizRandom& random() { return Quiz.random(); }
 
-    // What the settings dialog brings up to date after storing its values.
-    void LabelOperationMenu();  // Button1 to Button4 and BitBtn1
-    void LabelLevelMenu();      // Button5 to Button7
-    void LabelPopupMenu();      // Settings1 and About1
-    void SetLevelDescription(); // Label4 and Label5's text and width
+    // The popup menu's entries, in order.
+    void setPopupEntries(const QList<PopupEntry>& entries);
+    // A new pack: the window relabels the popup menu and the menu on view.
+    void setLanguageLines(const LanguageLines& lines);
     void SetLevelDescriptionColours(const QColor& text, const QColor& shadow);
     bool OperationMenuAtRest() const;
 
@@ -89,8 +95,6 @@ public:
     void Button12Click(); // Next
     void Button13Click(); // Back
     void BitBtn1Click();
-    void Settings1Click();
-    void About1Click();
     void Label7MouseDown();
     void Label7MouseUp();
     void Label7Click();
@@ -104,23 +108,25 @@ private:
     void createLabels();
     void createButtons();
     void createTimers();
-    void createPopupMenu();
     void setTabOrder();
     void wire();
 
-    void openMenuDialog(void (*open)(TForm1&));
-    bool settingIsYes(const char* name) const;
-    void playSound(int number) const;
-    QColor colourSetting(const char* name);
-    void showFeedback(int lineNumber, const char* textColour, const char* shadowColour);
+    void LabelOperationMenu();
+    void LabelLevelMenu();
+    void LabelPopupMenu();
+    void SetLevelDescription();
+    void openMenuDialog(const std::function<void()>& open);
+    void playSound(const SettingDefinition& sound) const;
+    QColor colourSetting(const SettingDefinition& setting);
+    void showFeedback(int line, const SettingDefinition& text, const SettingDefinition& shadow);
+    void showQuestionText(const QString& text);
     // Where a focused control has gone from view, the window takes the keyboard.
     void keepFocusOnView();
 
     std::unique_ptr<SettingsStore> SettingsKey;
     LanguageLines LanguageLines_;
-    QuizState State;
-    QuestionRecord Question;
-    QuizRandom Random;
+    QuizSet Quiz;
+    bool OperationPending = false; // an operation was chosen while the menu was still arriving
     // Bad colour texts already reported, so that each is said once, not at every reset.
     QSet<QString> ReportedColours;
     bool MenuDialogOpen = false;
@@ -128,19 +134,20 @@ private:
     std::array<QPushButton*, OperationCount> OperationButtons{}; // Button1 to Button4
     std::array<QPushButton*, LevelCount> LevelButtons{};         // Button5 to Button7
     std::array<QPushButton*, AnswerCount> AnswerButtons{};       // Button8 to Button11
-    QPushButton* Button12 = nullptr;
-    QPushButton* Button13 = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-    std::array<TextLabel*, 7> Labels{}; // Label1 to Label7
-    QTimer* Timer1 = nullptr;
-    QTimer* Timer2 = nullptr;
-    QTimer* Timer3 = nullptr;
-    QTimer* Sound = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* Settings1 = nullptr;
-    QAction* About1 = nullptr;
+    QPushButton* NextButton = nullptr;                           // Button12
+    QPushButton* BackButton = nullptr;                           // Button13
+    QPushButton* MenuButton = nullptr;                           // BitBtn1
+    TextLabel* QuestionText = nullptr;                           // Label1
+    TextLabel* Feedback = nullptr;                               // Label2
+    TextLabel* FeedbackShadow = nullptr;                         // Label3
+    TextLabel* LevelDescription = nullptr;                       // Label4
+    TextLabel* LevelDescriptionShadow = nullptr;                 // Label5
+    TextLabel* QuestionShadow = nullptr;                         // Label6
+    TextLabel* WebLink = nullptr;                                // Label7
+    QTimer* IntroTimer = nullptr;                                // Timer1
+    QTimer* SlideOutTimer = nullptr;                             // Timer2
+    QTimer* DropInTimer = nullptr;                               // Timer3
+    QTimer* AnimationSound = nullptr;                            // Sound
+    QMenu* PopupMenu = nullptr;                                  // PopupMenu1
+    QList<QAction*> PopupEntries;
 };
-
-// The level description: line 14, an empty line, then one line per level.
-// Lines are separated by single carriage returns.
-QString LevelDescriptionText(const TForm1& window);

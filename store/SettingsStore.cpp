@@ -1,6 +1,7 @@
 #include "SettingsStore.h"
 
 #include "Error.h"
+#include "Product.h"
 
 #include <QDir>
 #include <QFile>
@@ -270,7 +271,7 @@ StoreLock::~StoreLock() {
 
 QString SettingsFilePath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Tarnwick Software/Sumquill 1.10.ini");
+           QStringLiteral("/" SUMQUILL_SETTINGS_FILE);
 }
 
 std::unique_ptr<SettingsStore> OpenSettingsStore() {

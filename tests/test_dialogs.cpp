@@ -4,6 +4,7 @@
 #include "ErrorBox.h"
 #include "Fonts.h"
 #include "LanguagePack.h"
+#include "MainWindowWiring.h"
 #include "Maker.h"
 #include "Pickers.h"
 #include "SettingsStore.h"
@@ -63,10 +64,14 @@ const QStringList ColourSettings{"Text Foreground Color",    "Text Background Co
 const QStringList DefaultSoundFiles{"wind.wav",  "elevator.wav", "fall.wav",
                                     "wrong.wav", "correct.wav",  "next.wav"};
 
-LanguageLines Pack(const char* name) {
+LanguageLines Loaded(const QString& path) {
     LanguageLines lines;
-    LoadLanguagePack(lines, DataFile(name));
+    LoadLanguagePack(lines, path);
     return lines;
+}
+
+LanguageLines Pack(const char* name) {
+    return Loaded(DataFile(name));
 }
 
 void WritePack(const QString& path, int lineCount) {
@@ -105,7 +110,9 @@ public:
         for (auto it = settings.begin(); it != settings.end(); ++it)
             file.setValue("Interface/" + it.key(), it.value());
         file.sync();
+        store = OpenSettingsStore();
         window.emplace();
+        WireMainWindow(*window, *store);
         window->show();
     }
     ~Fixture() {
@@ -151,6 +158,7 @@ public:
     QList<QColor> colourRequests;
     std::optional<QString> chosenFile;  // nothing: the user cancels
     std::optional<QColor> chosenColour; // nothing: the user cancels
+    std::unique_ptr<SettingsStore> store;
     std::optional<TForm1> window;
 };
 
@@ -560,7 +568,11 @@ void DialogsTest::okRelabelsTheMenuOnView() {
     } else {
         QCOMPARE(w.button(5)->text(), german[13] + " &1");
         QCOMPARE(w.button(7)->text(), german[13] + " &3");
-        QCOMPARE(w.label(4)->caption(), LevelDescriptionText(w));
+        QCOMPARE(w.label(4)->caption(),
+                 QStringLiteral("W\u00E4hle eine Stufe:\r"
+                                "\rStufe 1: Einstellige Zahlen"
+                                "\rStufe 2: Eine zweistellige und eine einstellige Zahl"
+                                "\rStufe 3: Zwei zweistellige Zahlen"));
         QVERIFY(w.label(4)->caption().startsWith(german[14] + "\r\r" + german[13] + " 1: "));
         QCOMPARE(w.label(4)->width(), 225);
         QCOMPARE(w.label(5)->caption(), w.label(4)->caption());
@@ -592,7 +604,7 @@ void DialogsTest::shortPackStillFillsEveryControl() {
     Fixture f({{"Sound4", "/Music/Oops.wav"}});
     const QString pack = f.env.path("short.lng");
     WritePack(pack, 20);
-    LoadLanguagePack(f.w().languageLines(), pack);
+    f.w().setLanguageLines(Loaded(pack));
     QSettings(SettingsFilePath(), QSettings::IniFormat).setValue("Interface/Language Pack", pack);
     QVERIFY(f.settings([&](TForm4& d) {
         QCOMPARE(f.errors, QStringList{"List index out of bounds (20)"});
@@ -776,7 +788,7 @@ void DialogsTest::aboutShortPack() {
     Fixture f;
     const QString pack = f.env.path("short.lng");
     WritePack(pack, 10);
-    LoadLanguagePack(f.w().languageLines(), pack);
+    f.w().setLanguageLines(Loaded(pack));
     QVERIFY(f.about([&](TForm6& d) {
         QCOMPARE(f.errors, QStringList{"List index out of bounds (10)"});
         QCOMPARE(d.windowTitle(), QStringLiteral("About Sumquill"));

@@ -1,5 +1,6 @@
 #include "Desktop.h"
 #include "ErrorBox.h"
+#include "MainWindowWiring.h"
 #include "SettingsStore.h"
 #include "SettingsTable.h"
 #include "SoundPlayer.h"
@@ -57,12 +58,15 @@ private slots:
         file.setValue("Interface/Language Pack", QStringLiteral(SUMQUILL_DATA_DIR "/english.lng"));
         file.setValue("Interface/Animated Buttons", "Yes");
         file.sync();
+        store = OpenSettingsStore();
         window.emplace();
+        WireMainWindow(*window, *store);
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(&*window));
     }
     void cleanup() {
         window.reset();
+        store.reset();
         env.reset();
         SetSoundRecorderForTesting(nullptr);
         SetErrorBoxRecorderForTesting(nullptr);
@@ -139,6 +143,7 @@ private slots:
 
 private:
     std::optional<TestEnvironment> env;
+    std::unique_ptr<SettingsStore> store;
     std::optional<TForm1> window;
     QStringList errors;
 };

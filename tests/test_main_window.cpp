@@ -1,5 +1,6 @@
 #include "Desktop.h"
 #include "ErrorBox.h"
+#include "MainWindowWiring.h"
 #include "SettingsStore.h"
 #include "SettingsTable.h"
 #include "SoundPlayer.h"
@@ -51,7 +52,9 @@ public:
         for (auto it = settings.begin(); it != settings.end(); ++it)
             file.setValue(it.key(), it.value());
         file.sync();
+        store = OpenSettingsStore();
         window.emplace();
+        WireMainWindow(*window, *store);
         window->show();
     }
     ~Fixture() {
@@ -94,6 +97,7 @@ public:
     QStringList sounds;
     QStringList errors;
     QStringList addresses;
+    std::unique_ptr<SettingsStore> store;
     std::optional<TForm1> window;
 };
 
@@ -390,8 +394,10 @@ void MainWindowTest::answerStates() {
     Fixture f({{"Interface/Play Sounds", "Yes"}});
     TForm1& w = f.w();
     f.chooseOperation(1);
+    w.random().seed(2026);
     f.chooseLevel(1);
     const QString question = w.question().QuestionText;
+    QCOMPARE(question, QStringLiteral("3 + 6 = ?"));
     QCOMPARE(w.label(1)->caption(), question);
     QVERIFY(question.endsWith(" = ?"));
     QCOMPARE(f.next()->text(), QStringLiteral("Next >>>"));
@@ -415,9 +421,7 @@ void MainWindowTest::answerStates() {
         QCOMPARE(w.label(3)->textColour(), QColor(Qt::black));
     }
     // The question is shown solved once the right answer has been clicked.
-    QString solved = question;
-    solved.chop(1);
-    QCOMPARE(w.label(1)->caption(), rights > 0 ? solved + w.question().CorrectAnswer : question);
+    QCOMPARE(w.label(1)->caption(), rights > 0 ? QStringLiteral("3 + 6 = 9") : question);
     QCOMPARE(w.label(6)->caption(), w.label(1)->caption());
     for (int i = 8; i <= 11; ++i)
         QVERIFY(w.button(i)->isVisible() && w.button(i)->isEnabled());

@@ -3,6 +3,7 @@
 #include "Fonts.h"
 #include "HintTiming.h"
 #include "LanguagePack.h"
+#include "MainWindowWiring.h"
 #include "SettingsStore.h"
 #include "SettingsTable.h"
 #include "TForm1.h"
@@ -253,12 +254,13 @@ private slots:
         TestEnvironment env;
         SeedSettings(env, pack);
         TForm1 window;
-        const std::unique_ptr<TForm4> settings = std::make_unique<TForm4>(window);
+        const auto store = OpenSettingsStore();
+        const std::unique_ptr<TForm4> settings(NewSettingsDialog(window, *store));
         settings->show();
         QVERIFY(QTest::qWaitForWindowExposed(settings.get()));
         CheckRooms(SettingsDialogRooms(*settings));
         settings->hide();
-        const std::unique_ptr<TForm6> about = std::make_unique<TForm6>(window);
+        const std::unique_ptr<TForm6> about(NewAboutDialog(window));
         CheckRooms({ButtonRoom("about BitBtn1", *about->bitBtn1())});
         QCOMPARE(errors, QStringList());
     }

@@ -1,6 +1,7 @@
 #include "ErrorBox.h"
 #include "Fonts.h"
 #include "HintTiming.h"
+#include "MainWindowWiring.h"
 #include "SettingsStore.h"
 #include "SettingsTable.h"
 #include "TForm1.h"
@@ -193,7 +194,8 @@ private slots:
 
     void settingsDialog() {
         TForm1 w;
-        auto* settings = new TForm4(w); // destroyed with its parent
+        const auto store = OpenSettingsStore();
+        auto* settings = NewSettingsDialog(w, *store); // destroyed with its parent
         settings->show();
         QVERIFY(QTest::qWaitForWindowExposed(settings));
         CheckRenderedAtDensity(*settings, QSize(313, 328));
@@ -248,7 +250,7 @@ private slots:
 
     void aboutDialog() {
         TForm1 w;
-        auto* about = new TForm6(w);
+        auto* about = NewAboutDialog(w);
         about->show();
         QVERIFY(QTest::qWaitForWindowExposed(about));
         CheckRenderedAtDensity(*about, QSize(232, 156));

@@ -1,0 +1,37 @@
+// The main window wired to its dialogs.
+#include "MainWindowWiring.h"
+
+#include "Icons.h"
+#include "PackLines.h"
+#include "TForm1.h"
+#include "TForm2.h"
+#include "TForm4.h"
+#include "TForm6.h"
+
+void WireMainWindow(TForm1& window, SettingsStore& store) {
+    // Each opening builds a fresh dialog, which destroys itself once exec()
+    // returns, however it was closed.
+    window.setPopupEntries({
+        {QStringLiteral("Settings1"), SettingsIcon(), PackLine::Settings,
+         [&window, &store] { NewSettingsDialog(window, store)->exec(); }},
+        {QStringLiteral("About1"), AboutIcon(), PackLine::About,
+         [&window] { NewAboutDialog(window)->exec(); }},
+    });
+    QObject::connect(&window.quiz(), &QuizSet::setFinished, &window,
+                     [&window](int total, int correct, int wrong) {
+                         ShowStatistics(&window, total, correct, wrong);
+                     });
+}
+
+TForm4* NewSettingsDialog(TForm1& window, SettingsStore& store) {
+    auto* dialog = new TForm4(&window, store, window.languageLines(), window.windowTitle());
+    QObject::connect(dialog, &TForm4::captionStored, &window, &QWidget::setWindowTitle);
+    QObject::connect(dialog, &TForm4::textColoursStored, &window,
+                     &TForm1::SetLevelDescriptionColours);
+    QObject::connect(dialog, &TForm4::languagePackLoaded, &window, &TForm1::setLanguageLines);
+    return dialog;
+}
+
+TForm6* NewAboutDialog(TForm1& window) {
+    return new TForm6(&window, window.languageLines());
+}

@@ -1,0 +1,28 @@
+// Reading a pack's lines with the built-in English ones behind them.
+#include "PackLines.h"
+
+#include <QFile>
+
+namespace {
+
+const LanguageLines& BuiltInLines() {
+    static const LanguageLines lines = [] {
+        QFile file(QStringLiteral(":/sumquill/english.lng"));
+        return file.open(QIODevice::ReadOnly) ? ParseLanguagePack(file.readAll()) : LanguageLines();
+    }();
+    return lines;
+}
+
+} // namespace
+
+QString LineOrBuiltIn(const LanguageLines& lines, int n) {
+    if (n >= 0 && n < lines.size())
+        return lines[n];
+    const LanguageLines& builtIn = BuiltInLines();
+    return n >= 0 && n < builtIn.size() ? builtIn[n] : QString();
+}
+
+void CheckPackLength(const LanguageLines& lines, int lastLineRead) {
+    if (lines.size() <= lastLineRead)
+        LanguageLine(lines, lines.size());
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "LanguagePack.h"
+
+#include <array>
+
+// The lines of a language pack by what they say, and how a window reads them.
+// Line numbers count from 0, as in the pack file.
+namespace PackLine {
+inline constexpr int Ok = 0;
+inline constexpr int Cancel = 1;
+inline constexpr int Yes = 2;
+inline constexpr int No = 3;
+// Add, Subtract, Multiply and Divide: the operations 1 to 4.
+inline constexpr std::array<int, 4> Operations{4, 5, 6, 7};
+inline constexpr int Menu = 8;
+inline constexpr int Settings = 10;
+inline constexpr int About = 12;
+inline constexpr int Level = 13;
+inline constexpr int ChooseLevel = 14;
+// What each of the levels 1 to 3 asks for.
+inline constexpr std::array<int, 3> LevelDescriptions{15, 16, 17};
+inline constexpr int Back = 18;
+inline constexpr int Next = 19;
+inline constexpr int Correct = 20;
+inline constexpr int Wrong = 21;
+inline constexpr int WindowTitle = 32;
+inline constexpr int AnimatedMenus = 33;
+inline constexpr int Browse = 34;
+inline constexpr int LanguagePack = 37;
+inline constexpr int LanguagePackFilter = 38;
+inline constexpr int PlaySounds = 39;
+inline constexpr int Play = 40;
+inline constexpr int Sound = 41;
+inline constexpr int SoundFilter = 42;
+inline constexpr int Colours = 43;
+inline constexpr int TextColours = 44;
+inline constexpr int CorrectColours = 45;
+inline constexpr int WrongColours = 46;
+inline constexpr int Sample = 47;
+inline constexpr int RestoreDefaults = 48;
+inline constexpr int AboutTitle = 64;
+} // namespace PackLine
+
+// Line n of the pack; where the pack lacks it, the built-in English line, so
+// that a window stays usable with a short or missing pack.
+QString LineOrBuiltIn(const LanguageLines& lines, int n);
+
+// A pack that ends before `lastLineRead` is reported by the error for the first
+// line it lacks; a long enough pack passes.
+void CheckPackLength(const LanguageLines& lines, int lastLineRead);
