@@ -1,5 +1,5 @@
-// The main window: its controls, the menus and their animations, and the
-// question screen that shows a set played by QuizSet's rules.
+// The main window: its controls, the menus, and the question screen that shows
+// a set played by QuizSet's rules. The menu animations are in MenuAnimation.cpp.
 #include "TForm1.h"
 
 #include "Accessibility.h"
@@ -11,6 +11,7 @@
 #include "ErrorBox.h"
 #include "Fonts.h"
 #include "Icons.h"
+#include "MainWindowLayout.h"
 #include "Maker.h"
 #include "PackLines.h"
 #include "SettingsTable.h"
@@ -25,92 +26,9 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+using namespace MainWindowLayout;
+
 namespace {
-
-// ---- Layout, in client pixels -------------------------------------------------
-
-constexpr QSize ClientSize{360, 165};
-constexpr ColourValue WindowColour = 0x00800000; // navy
-const QString WindowFont = QStringLiteral("MS Sans Serif");
-const QString LinkFont = QStringLiteral("Verdana");
-
-constexpr QSize OperationButtonSize{100, 26};
-constexpr std::array<QPoint, TForm1::OperationCount> OperationParked{
-    {{390, 10}, {390, 50}, {-110, 90}, {-110, 130}}};
-// In the menu the buttons form a staircase; only their Lefts change on the way in.
-constexpr std::array<int, TForm1::OperationCount> OperationMenuLefts{10, 90, 170, 250};
-
-constexpr QSize MenuButtonSize{100, 26};
-constexpr QPoint MenuButtonParked{10, 170};
-constexpr int MenuButtonMenuTop = 130;
-constexpr QSize MenuButtonIconSize{20, 20};
-
-constexpr QSize LevelButtonSize{100, 25};
-constexpr int LevelButtonLeft = 20;
-constexpr int LevelParkedTop = -30;
-constexpr std::array<int, TForm1::LevelCount> LevelMenuTops{30, 70, 110};
-
-constexpr QSize AnswerButtonSize{70, 60};
-constexpr int AnswerButtonTop = 48;
-constexpr std::array<int, TForm1::AnswerCount> AnswerButtonLefts{16, 102, 188, 274};
-constexpr int AnswerFontHeight = 24;
-
-constexpr QRect NextButtonRect{282, 132, 70, 25};
-constexpr QRect BackButtonRect{16, 128, 70, 25};
-
-struct LabelLook {
-    QPoint position;
-    int fontHeight;
-};
-constexpr LabelLook QuestionLook{{16, 10}, 19};
-constexpr LabelLook FeedbackLook{{0, 120}, 32}; // centred when it is filled
-constexpr LabelLook LevelDescriptionLook{{130, 30}, 11};
-constexpr LabelLook WebLinkLook{{0, 0}, 11}; // to the top right corner once it has its caption
-constexpr int LevelDescriptionWidth = 225;
-// A shadow label lies this far down and right of its label, behind it.
-constexpr int ShadowOffset = 2;
-constexpr QPoint ShadowShift{ShadowOffset, ShadowOffset};
-
-constexpr ColourValue LinkColour = 0x0000FF00;        // lime
-constexpr ColourValue LinkPressedColour = 0x0000FFFF; // yellow
-constexpr ColourValue LinkBackground = 0x00000000;    // black
-constexpr ColourValue AnswerTextColour = SystemColour(8);
-
-// ---- Words --------------------------------------------------------------------
-
-constexpr std::array<const char*, TForm1::OperationCount> OperationSigns{" (+)", " (-)", " (x)",
-                                                                         " (:)"};
-constexpr std::array<const char*, TForm1::LevelCount> LevelAccelerators{" &1", " &2", " &3"};
-// The highest line this window reads: a shorter pack is reported once.
-constexpr int LastLineRead = PackLine::Wrong;
-
-// ---- Animations ---------------------------------------------------------------
-
-constexpr int AnimationInterval = 50;
-constexpr int IntroStep = 20;
-constexpr int SlideOutStep = 10;
-constexpr int SlideOutEnd = -25; // a button has left once its Top is not above this
-constexpr int DropInStep = 10;
-
-// Starting a timer that already runs must not restart its interval.
-void StartTimer(QTimer& timer) {
-    if (!timer.isActive())
-        timer.start();
-}
-
-void SetTop(QWidget& widget, int top) {
-    widget.move(widget.x(), top);
-}
-
-void SetLeft(QWidget& widget, int left) {
-    widget.move(left, widget.y());
-}
-
-void SetButtonTextColour(QPushButton& button, const QColor& colour) {
-    QPalette p = button.palette();
-    p.setColor(QPalette::ButtonText, colour);
-    button.setPalette(p);
-}
 
 // The question as speech should read it: with the signs of arithmetic, which a
 // speech synthesiser says in the listener's language. The keyboard's signs are
@@ -474,93 +392,6 @@ void TForm1::ShowLevelDescription() {
     LevelDescription->show();
 }
 
-// ---- Animations ---------------------------------------------------------------
-
-void TForm1::Timer1Timer() {
-    // One element moves at a time, each until it stands exactly at its place.
-    for (int i = 0; i < OperationCount; ++i) {
-        QPushButton& b = *OperationButtons[i];
-        if (b.x() == OperationMenuLefts[i])
-            continue;
-        if (b.x() == OperationParked[i].x()) {
-            b.show();
-            StartTimer(*AnimationSound);
-        }
-        const int step = OperationParked[i].x() > OperationMenuLefts[i] ? -IntroStep : IntroStep;
-        SetLeft(b, b.x() + step);
-        return;
-    }
-    if (MenuButton->y() != MenuButtonMenuTop) {
-        if (MenuButton->y() == MenuButtonParked.y()) {
-            MenuButton->show();
-            StartTimer(*AnimationSound);
-        }
-        SetTop(*MenuButton, MenuButton->y() - IntroStep);
-        return;
-    }
-    IntroTimer->stop();
-    if (OperationPending)
-        StartTimer(*SlideOutTimer);
-    else
-        OperationButtons[0]->setFocus();
-}
-
-void TForm1::Timer2Timer() {
-    for (int i = 0; i < OperationCount; ++i) {
-        QPushButton& b = *OperationButtons[i];
-        if (b.y() <= SlideOutEnd)
-            continue;
-        if (i == 0) {
-            if (b.y() == OperationParked[0].y())
-                StartTimer(*AnimationSound);
-        } else {
-            OperationButtons[i - 1]->hide();
-        }
-        SetTop(b, b.y() - SlideOutStep);
-        keepFocusOnView();
-        return;
-    }
-    if (MenuButton->y() < MenuButtonParked.y()) {
-        OperationButtons.back()->hide();
-        SetTop(*MenuButton, MenuButton->y() + SlideOutStep);
-        keepFocusOnView();
-        return;
-    }
-    SlideOutTimer->stop();
-    MenuButton->hide();
-    HizayaGir();
-    StartTimer(*DropInTimer);
-}
-
-void TForm1::Timer3Timer() {
-    for (int i = 0; i < LevelCount; ++i) {
-        QPushButton& b = *LevelButtons[i];
-        if (b.y() == LevelMenuTops[i])
-            continue;
-        if (b.y() == LevelParkedTop) {
-            if (i == 0)
-                ShowLevelDescription();
-            b.show();
-            StartTimer(*AnimationSound);
-        }
-        SetTop(b, b.y() + DropInStep);
-        if (i == LevelCount - 1 && b.y() == LevelMenuTops[i])
-            LevelButtons[0]->setFocus();
-        return;
-    }
-    // All three in place: the timer ticks on idly until a level is chosen.
-}
-
-void TForm1::SoundTimer() {
-    AnimationSound->stop();
-    if (IntroTimer->isActive())
-        playSound(Setting::IntroSound);
-    else if (SlideOutTimer->isActive())
-        playSound(Setting::SlideOutSound);
-    else if (DropInTimer->isActive())
-        playSound(Setting::DropInSound);
-}
-
 // ---- Quiz play ----------------------------------------------------------------
 
 void TForm1::OperationClick(int operation) {
@@ -692,12 +523,6 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void TForm1::keepFocusOnView() {
-    const QWidget* focus = focusWidget();
-    if (focus && focus != this && !focus->isVisible())
-        setFocus();
 }
 
 // ---- Popup menu and link ------------------------------------------------------

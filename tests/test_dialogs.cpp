@@ -1,20 +1,12 @@
 #include "ButtonRoom.h"
 #include "Colours.h"
-#include "Desktop.h"
-#include "ErrorBox.h"
 #include "Fonts.h"
 #include "LanguagePack.h"
-#include "MainWindowWiring.h"
 #include "Maker.h"
-#include "Pickers.h"
-#include "SettingsStore.h"
-#include "SoundPlayer.h"
-#include "Startup.h"
-#include "TForm1.h"
 #include "TForm4.h"
 #include "TForm6.h"
-#include "TestEnvironment.h"
 #include "TextLabel.h"
+#include "WindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -83,48 +75,11 @@ void WritePack(const QString& path, int lineCount) {
 
 } // namespace
 
-// A main window on a settings file of its own, seeded as at a first start, with
-// the menus at once and the given values on top. Sounds, error boxes, opened
-// addresses and the platform's file and colour dialogs are answered by fakes.
-class Fixture {
+// The shared window fixture; the values given are of the "Interface" section.
+class Fixture : public WindowFixture {
 public:
-    explicit Fixture(const QMap<QString, QVariant>& settings = {}) {
-        SetSoundRecorderForTesting([this](const QString& path) { sounds << path; });
-        SetErrorBoxRecorderForTesting([this](const QString& text) { errors << text; });
-        SetAddressRecorderForTesting([this](const QString& address) { addresses << address; });
-        SetFileDialogForTesting([this](const FileDialogRequest& request) {
-            fileRequests << request;
-            return chosenFile;
-        });
-        SetColourDialogForTesting([this](const QColor& initial) {
-            colourRequests << initial;
-            return chosenColour;
-        });
-        {
-            const auto store = OpenSettingsStore();
-            SeedSettings(*store, env.programDirectory());
-        }
-        QSettings file(SettingsFilePath(), QSettings::IniFormat);
-        file.setValue("Interface/Language Pack", DataFile("english.lng"));
-        file.setValue("Interface/Animated Buttons", "No");
-        for (auto it = settings.begin(); it != settings.end(); ++it)
-            file.setValue("Interface/" + it.key(), it.value());
-        file.sync();
-        store = OpenSettingsStore();
-        window.emplace();
-        WireMainWindow(*window, *store);
-        window->show();
-    }
-    ~Fixture() {
-        window.reset();
-        SetSoundRecorderForTesting(nullptr);
-        SetErrorBoxRecorderForTesting(nullptr);
-        SetAddressRecorderForTesting(nullptr);
-        SetFileDialogForTesting(nullptr);
-        SetColourDialogForTesting(nullptr);
-    }
-
-    TForm1& w() { return *window; }
+    explicit Fixture(const QMap<QString, QVariant>& settings = {})
+        : WindowFixture(InInterfaceSection(settings)) {}
 
     // Opens a dialog from the popup menu as the user does, runs the steps once
     // it is on screen, and returns true when the steps closed it and it is gone.
@@ -150,16 +105,13 @@ public:
         return run<TForm6>(w().about1(), steps);
     }
 
-    TestEnvironment env;
-    QStringList sounds;
-    QStringList errors;
-    QStringList addresses;
-    QList<FileDialogRequest> fileRequests;
-    QList<QColor> colourRequests;
-    std::optional<QString> chosenFile;  // nothing: the user cancels
-    std::optional<QColor> chosenColour; // nothing: the user cancels
-    std::unique_ptr<SettingsStore> store;
-    std::optional<TForm1> window;
+private:
+    static QMap<QString, QVariant> InInterfaceSection(const QMap<QString, QVariant>& settings) {
+        QMap<QString, QVariant> keyed;
+        for (auto it = settings.begin(); it != settings.end(); ++it)
+            keyed.insert(QStringLiteral("Interface/") + it.key(), it.value());
+        return keyed;
+    }
 };
 
 void Click(QWidget* widget) {

@@ -1,11 +1,4 @@
-#include "Desktop.h"
-#include "ErrorBox.h"
-#include "MainWindowWiring.h"
-#include "SettingsStore.h"
-#include "SettingsTable.h"
-#include "SoundPlayer.h"
-#include "TForm1.h"
-#include "TestEnvironment.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -47,37 +40,20 @@ class KeyboardTest : public QObject {
 
 private slots:
     void init() {
-        SetSoundRecorderForTesting([](const QString&) {});
-        SetErrorBoxRecorderForTesting([this](const QString& text) { errors << text; });
-        SetAddressRecorderForTesting([](const QString&) {});
-        env.emplace();
-        QSettings file(SettingsFilePath(), QSettings::IniFormat);
-        for (const SettingDefinition& setting : SeededSettings)
-            file.setValue(QStringLiteral("%1/%2").arg(setting.section, setting.name),
-                          DefaultText(setting, env->programDirectory()));
-        file.setValue("Interface/Language Pack", QStringLiteral(SUMQUILL_DATA_DIR "/english.lng"));
-        file.setValue("Interface/Animated Buttons", "Yes");
-        file.sync();
-        store = OpenSettingsStore();
-        window.emplace();
-        WireMainWindow(*window, *store);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowActive(&*window));
+        fixture.emplace(QMap<QString, QVariant>{{"Interface/Animated Buttons", "Yes"}});
+        QVERIFY(QTest::qWaitForWindowActive(&fixture->w()));
     }
     void cleanup() {
-        window.reset();
-        store.reset();
-        env.reset();
-        SetSoundRecorderForTesting(nullptr);
-        SetErrorBoxRecorderForTesting(nullptr);
-        SetAddressRecorderForTesting(nullptr);
+        fixture->window.reset();
+        const QStringList errors = fixture->errors;
+        fixture.reset();
         QCOMPARE(errors, QStringList());
     }
 
     // Through the moving menus, a question, Next, and Back in the middle of the
     // set, the keyboard never stays on a hidden control.
     void focusFollowsTheScreens() {
-        TForm1& w = *window;
+        TForm1& w = fixture->w();
         const auto tick = [&](QTimer* timer, auto step) {
             while (timer->isActive() &&
                    (timer != w.timer(3) || !w.button(7)->isVisible() || w.button(7)->y() != 110)) {
@@ -127,7 +103,7 @@ private slots:
     // From the keyboard the popup opens under the menu button, not at a mouse
     // that may be anywhere, with its first entry chosen for the arrows and Enter.
     void popupUnderTheButtonFromTheKeyboard() {
-        TForm1& w = *window;
+        TForm1& w = fixture->w();
         while (w.timer(1)->isActive())
             w.Timer1Timer();
         QCursor::setPos(w.mapToGlobal(QPoint(300, 20)));
@@ -142,10 +118,7 @@ private slots:
     }
 
 private:
-    std::optional<TestEnvironment> env;
-    std::unique_ptr<SettingsStore> store;
-    std::optional<TForm1> window;
-    QStringList errors;
+    std::optional<WindowFixture> fixture;
 };
 
 QTEST_MAIN(KeyboardTest)

@@ -1,13 +1,7 @@
-#include "Desktop.h"
-#include "ErrorBox.h"
-#include "MainWindowWiring.h"
-#include "SettingsStore.h"
-#include "SettingsTable.h"
-#include "SoundPlayer.h"
-#include "TForm1.h"
 #include "TForm2.h"
 #include "TestEnvironment.h"
 #include "TextLabel.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -31,40 +25,12 @@ QPoint Position(const QWidget* widget) {
 
 } // namespace
 
-// A main window on a settings file of its own, seeded as at a first start, with
-// sounds, error boxes and opened addresses recorded. The sound settings name
-// "S1" to "S6", so a recorded path says which one played.
-class Fixture {
+// The shared window fixture with the sound settings naming "S1" to "S6", so
+// that a recorded path says which one played.
+class Fixture : public WindowFixture {
 public:
-    explicit Fixture(const QMap<QString, QString>& settings = {}) {
-        SetSoundRecorderForTesting([this](const QString& path) { sounds << path; });
-        SetErrorBoxRecorderForTesting([this](const QString& text) { errors << text; });
-        SetAddressRecorderForTesting([this](const QString& address) { addresses << address; });
-        // One write of the whole file: seeding value by value syncs each one to disk.
-        QSettings file(SettingsFilePath(), QSettings::IniFormat);
-        for (const SettingDefinition& setting : SeededSettings)
-            file.setValue(QStringLiteral("%1/%2").arg(setting.section, setting.name),
-                          DefaultText(setting, env.programDirectory()));
-        file.setValue("Interface/Language Pack", QStringLiteral(SUMQUILL_DATA_DIR "/english.lng"));
-        for (int n = 1; n <= 6; ++n)
-            file.setValue(QStringLiteral("Interface/Sound%1").arg(n), QStringLiteral("S%1").arg(n));
-        file.setValue("Interface/Animated Buttons", "No");
-        for (auto it = settings.begin(); it != settings.end(); ++it)
-            file.setValue(it.key(), it.value());
-        file.sync();
-        store = OpenSettingsStore();
-        window.emplace();
-        WireMainWindow(*window, *store);
-        window->show();
-    }
-    ~Fixture() {
-        window.reset();
-        SetSoundRecorderForTesting(nullptr);
-        SetErrorBoxRecorderForTesting(nullptr);
-        SetAddressRecorderForTesting(nullptr);
-    }
-
-    TForm1& w() { return *window; }
+    explicit Fixture(const QMap<QString, QVariant>& settings = {})
+        : WindowFixture(WithSoundNames(settings)) {}
 
     // Runs every intro tick; returns how many ticks moved something.
     int finishIntro() {
@@ -93,12 +59,15 @@ public:
     QPushButton* back() { return w().button(13); }
     int played(const QString& sound) const { return int(sounds.count(sound)); }
 
-    TestEnvironment env;
-    QStringList sounds;
-    QStringList errors;
-    QStringList addresses;
-    std::unique_ptr<SettingsStore> store;
-    std::optional<TForm1> window;
+private:
+    static QMap<QString, QVariant> WithSoundNames(QMap<QString, QVariant> settings) {
+        for (int n = 1; n <= 6; ++n) {
+            const QString key = QStringLiteral("Interface/Sound%1").arg(n);
+            if (!settings.contains(key))
+                settings.insert(key, QStringLiteral("S%1").arg(n));
+        }
+        return settings;
+    }
 };
 
 class MainWindowTest : public QObject {

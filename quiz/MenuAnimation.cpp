@@ -1,0 +1,103 @@
+// The main window's menu animations: the operation menu coming in, going out
+// and the level menu dropping in, each a timer that moves one button a tick.
+#include "MainWindowLayout.h"
+#include "SettingsTable.h"
+#include "TForm1.h"
+
+#include <QPushButton>
+#include <QTimer>
+
+using namespace MainWindowLayout;
+
+// ---- Animations ---------------------------------------------------------------
+
+void TForm1::Timer1Timer() {
+    // One element moves at a time, each until it stands exactly at its place.
+    for (int i = 0; i < OperationCount; ++i) {
+        QPushButton& b = *OperationButtons[i];
+        if (b.x() == OperationMenuLefts[i])
+            continue;
+        if (b.x() == OperationParked[i].x()) {
+            b.show();
+            StartTimer(*AnimationSound);
+        }
+        const int step = OperationParked[i].x() > OperationMenuLefts[i] ? -IntroStep : IntroStep;
+        SetLeft(b, b.x() + step);
+        return;
+    }
+    if (MenuButton->y() != MenuButtonMenuTop) {
+        if (MenuButton->y() == MenuButtonParked.y()) {
+            MenuButton->show();
+            StartTimer(*AnimationSound);
+        }
+        SetTop(*MenuButton, MenuButton->y() - IntroStep);
+        return;
+    }
+    IntroTimer->stop();
+    if (OperationPending)
+        StartTimer(*SlideOutTimer);
+    else
+        OperationButtons[0]->setFocus();
+}
+
+void TForm1::Timer2Timer() {
+    for (int i = 0; i < OperationCount; ++i) {
+        QPushButton& b = *OperationButtons[i];
+        if (b.y() <= SlideOutEnd)
+            continue;
+        if (i == 0) {
+            if (b.y() == OperationParked[0].y())
+                StartTimer(*AnimationSound);
+        } else {
+            OperationButtons[i - 1]->hide();
+        }
+        SetTop(b, b.y() - SlideOutStep);
+        keepFocusOnView();
+        return;
+    }
+    if (MenuButton->y() < MenuButtonParked.y()) {
+        OperationButtons.back()->hide();
+        SetTop(*MenuButton, MenuButton->y() + SlideOutStep);
+        keepFocusOnView();
+        return;
+    }
+    SlideOutTimer->stop();
+    MenuButton->hide();
+    HizayaGir();
+    StartTimer(*DropInTimer);
+}
+
+void TForm1::Timer3Timer() {
+    for (int i = 0; i < LevelCount; ++i) {
+        QPushButton& b = *LevelButtons[i];
+        if (b.y() == LevelMenuTops[i])
+            continue;
+        if (b.y() == LevelParkedTop) {
+            if (i == 0)
+                ShowLevelDescription();
+            b.show();
+            StartTimer(*AnimationSound);
+        }
+        SetTop(b, b.y() + DropInStep);
+        if (i == LevelCount - 1 && b.y() == LevelMenuTops[i])
+            LevelButtons[0]->setFocus();
+        return;
+    }
+    // All three in place: the timer ticks on idly until a level is chosen.
+}
+
+void TForm1::SoundTimer() {
+    AnimationSound->stop();
+    if (IntroTimer->isActive())
+        playSound(Setting::IntroSound);
+    else if (SlideOutTimer->isActive())
+        playSound(Setting::SlideOutSound);
+    else if (DropInTimer->isActive())
+        playSound(Setting::DropInSound);
+}
+
+void TForm1::keepFocusOnView() {
+    const QWidget* focus = focusWidget();
+    if (focus && focus != this && !focus->isVisible())
+        setFocus();
+}
