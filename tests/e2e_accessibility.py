@@ -19,13 +19,13 @@ is written there (e2e_accessibility.sh can speak it with espeak-ng).
 
 import os
 import re
-import select
-import subprocess
 import sys
 import time
 import warnings
 
 import gi
+
+from e2e_harness import CAPTION, Failure, Program, Workspace, fail, start_xvfb
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
@@ -33,18 +33,9 @@ from gi.repository import Atspi, Gio, GLib  # noqa: E402
 # Debian 12's libatspi marks the action names deprecated without a replacement.
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 
-CAPTION = "Sumquill 1.10"
 TIMEOUT = 20  # seconds for anything to show
 # Qt calls the first action of a button or link "Press".
 PRESS = "Press"
-
-
-class Failure(Exception):
-    pass
-
-
-def fail(message):
-    raise Failure(message)
 
 
 def pump(seconds=0.0):
@@ -188,67 +179,18 @@ def relation_targets(acc, kind):
 # ---- The program and its windows ----------------------------------------------------
 
 
-def start_xvfb(work):
-    read_end, write_end = os.pipe()
-    log = open(os.path.join(work, "xvfb.log"), "wb")
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "800x600x24"],
-        pass_fds=(write_end,), stdout=log, stderr=subprocess.STDOUT)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + 30
-    while not number.endswith(b"\n"):
-        ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
-        chunk = os.read(read_end, 16) if ready else b""
-        if not chunk:
-            fail("Xvfb did not start")
-        number += chunk
-    os.close(read_end)
-    return server, ":" + number.decode().strip()
-
-
-def stop(process):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(5)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-
-
 def start_program(work, executable, display):
-    config = os.path.join(work, "config")
-    folder = os.path.join(config, "Tarnwick Software")
-    stubs = os.path.join(work, "bin")
-    os.makedirs(folder)
-    os.makedirs(stubs)
-    # Still menus and silence; start-up seeds the rest.
-    with open(os.path.join(folder, "Sumquill 1.10.ini"), "w") as ini:
-        ini.write("[Interface]\nAnimated%20Buttons=No\nPlay%20Sounds=No\n")
-    # The links open nothing on this machine: the stand-in only notes the address.
-    opened = os.path.join(work, "opened")
-    opener = os.path.join(stubs, "xdg-open")
-    with open(opener, "w") as stub:
-        stub.write('#!/bin/sh\nprintf \'%s\\n\' "$1" >>"$SUMQUILL_TEST_OPENED"\n')
-    os.chmod(opener, 0o755)
-    env = {
-        "PATH": stubs + ":/usr/bin:/bin",
-        "HOME": os.environ["HOME"],
-        "LANG": "C.UTF-8",
-        "DISPLAY": display,
-        "QT_QPA_PLATFORM": "xcb",
+    """The program with Qt's accessibility bridge on, on this test's D-Bus session."""
+    program = Program(work, executable, display, {})
+    program.env.update({
         "QT_ACCESSIBILITY": "1",
         "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-        "XDG_CONFIG_HOME": config,
         "XDG_RUNTIME_DIR": os.environ["XDG_RUNTIME_DIR"],
         "DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"],
-        "BROWSER": opener,
-        "SUMQUILL_TEST_OPENED": opened,
-    }
-    log = open(os.path.join(work, "program.log"), "wb")
-    process = subprocess.Popen([executable], env=env, stdout=log, stderr=subprocess.STDOUT)
-    return process, opened
+    })
+    # Still menus and silence; start-up seeds the rest.
+    program.seed_settings(Animated_Buttons="No", Play_Sounds="No")
+    return program
 
 
 def application(process):
@@ -453,17 +395,19 @@ def describe_for_speech(acc):
 
 
 def main():
-    executable, work = sys.argv[1], sys.argv[2]
+    executable = sys.argv[1]
+    work = Workspace(path=sys.argv[2])
     transcript_path = sys.argv[3] if len(sys.argv) > 3 else None
-    xvfb, display = start_xvfb(work)
     program = None
     try:
+        display = start_xvfb(work)
         # The bus and its registry first: Qt looks for them once, at start.
         Atspi.init()
         Atspi.get_desktop(0).get_child_count()
         events = Events()
-        program, opened = start_program(work, executable, display)
-        app = wait_for("the program on the accessibility bus", lambda: application(program))
+        program = start_program(work, executable, display)
+        process = program.start()
+        app = wait_for("the program on the accessibility bus", lambda: application(process))
         # Read afresh every time: names change as the program plays.
         app.set_cache_mask(Atspi.Cache.NONE)
         main_window = wait_window(app, CAPTION)
@@ -471,12 +415,12 @@ def main():
             fail(f"the main window is a {role(main_window)}")
         wait_one(main_window, "Add (+)", name="Add (+)")
 
-        walk_menus_and_dialogs(app, main_window, opened, events)
+        walk_menus_and_dialogs(app, main_window, program.opened, events)
         transcript = [CAPTION, "Add (+)", "Subtract (-)", "Multiply (x)", "Divide (:)", "Menu"]
         wrong_clicks = play_set(app, main_window, events, transcript)
         read_statistics(app, wrong_clicks, transcript)
         wait_one(main_window, "the operation menu again", name="Add (+)")
-        if program.poll() is not None:
+        if program.ended():
             fail("the program has ended")
         if transcript_path:
             with open(transcript_path, "w") as out:
@@ -485,14 +429,11 @@ def main():
               f"({len(transcript)} things read)")
     except Failure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
-        log = os.path.join(work, "program.log")
-        if os.path.exists(log):
-            print("--- program output:\n" + open(log, errors="replace").read(), file=sys.stderr)
+        if program is not None:
+            print("--- program output:\n" + program.log_tail(10000), file=sys.stderr)
         return 1
     finally:
-        if program is not None:
-            stop(program)
-        stop(xvfb)
+        work.close(keep=True)
     return 0
 
 

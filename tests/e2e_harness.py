@@ -57,22 +57,25 @@ def wait_for(what, check, timeout, interval=0.02):
 
 
 class Workspace:
-    """A temporary folder that holds everything one test makes, gone afterwards."""
+    """A temporary folder that holds everything one test makes, gone afterwards;
+    or a folder the caller made and removes itself, given as a path."""
 
-    def __init__(self, prefix):
-        self.path = tempfile.mkdtemp(prefix=prefix)
+    def __init__(self, prefix=None, path=None):
+        self.path = path if path is not None else tempfile.mkdtemp(prefix=prefix)
         self._stops = []
 
     def on_exit(self, stop):
         self._stops.append(stop)
 
-    def close(self):
+    def close(self, keep=False):
+        """Stops what was started here, last first; KEEP leaves the folder."""
         while self._stops:
             try:
                 self._stops.pop()()
             except Exception as exc:  # tidying up must go on
                 log(f"(cleanup: {exc})")
-        shutil.rmtree(self.path, ignore_errors=True)
+        if not keep:
+            shutil.rmtree(self.path, ignore_errors=True)
 
 
 def stop_process(process, grace=5):
