@@ -49,6 +49,10 @@ click() {
     xdotool mousemove --sync "$((win_x + $1))" "$((win_y + $2))" mousedown 1 mouseup 1
 }
 
+# The middle of the main window's menu button.
+menu_button=$(e2e_centres BitBtn1)
+readonly menu_button
+
 title_is() {
     [ "$(xdotool getwindowname "$main")" = "$1" ]
 }
@@ -59,7 +63,7 @@ pick_menu_item() {
     local before
     before=$(e2e_visible_windows)
     e2e_window_geometry "$main"
-    click 60 143 # the menu button, BitBtn1
+    click "${menu_button%,*}" "${menu_button#*,}" # the menu button, BitBtn1
     e2e_wait_until "the popup menu" e2e_more_windows_than "$before"
     local downs=()
     for _ in $(seq "$1"); do

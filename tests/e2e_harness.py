@@ -1,6 +1,13 @@
-"""What the abuse tests share: a private X server, an audio server, the real
-program started with settings of its own, its windows as X sees them, and a
-strict reading of its settings file.
+"""What the end-to-end tests share: a private X server, an audio server, the real
+program started with settings of its own, its windows as X sees them, the main
+window's controls where they stand at rest, and readings of its settings file.
+
+The shell scripts reach the layout and the settings file through its command
+line (see main() at the end):
+
+    e2e_harness.py centres NAME...        the middle of each control, "X,Y" each
+    e2e_harness.py stored INI SECTION KEY a stored value, empty when missing
+    e2e_harness.py counters INI           the lifetime counters, "missing" for any absent
 
 Only Debian's python3 and python3-xlib are used; X input is faked through the
 XTEST extension, so thousands of events cost no process each.
@@ -30,6 +37,29 @@ SETTINGS_FOLDER = "Tarnwick Software"
 SETTINGS_NAME = "Sumquill 1.10.ini"
 COUNTERS = ("Correct", "Wrong")
 CLIENT_SIZE = (360, 165)
+
+# The main window's controls at rest, in client pixels (x, y, w, h), by their
+# designer names: the operation menu as it stands once in, the level menu once
+# dropped, and the question screen.
+MAIN_WINDOW = {
+    "Button1": (10, 10, 100, 26), "Button2": (90, 50, 100, 26),
+    "Button3": (170, 90, 100, 26), "Button4": (250, 130, 100, 26),
+    "BitBtn1": (10, 130, 100, 26),
+    "Button5": (20, 30, 100, 25), "Button6": (20, 70, 100, 25), "Button7": (20, 110, 100, 25),
+    "Button8": (16, 48, 70, 60), "Button9": (102, 48, 70, 60),
+    "Button10": (188, 48, 70, 60), "Button11": (274, 48, 70, 60),
+    "Button12": (282, 132, 70, 25), "Button13": (16, 128, 70, 25),
+    "Label7": (220, 0, 140, 14),  # the strip the link is drawn in
+}
+OPERATION_BUTTONS = ("Button1", "Button2", "Button3", "Button4")
+LEVEL_BUTTONS = ("Button5", "Button6", "Button7")
+ANSWER_BUTTONS = ("Button8", "Button9", "Button10", "Button11")
+
+
+def centre(name):
+    """The middle of a main window control, in client pixels."""
+    x, y, w, h = MAIN_WINDOW[name]
+    return (x + w // 2, y + h // 2)
 
 
 class Failure(Exception):
@@ -265,6 +295,28 @@ class Program:
 
 
 _LINE = re.compile(r"^(?:\[(?P<section>[^\]]+)\]|(?P<key>[^=\s][^=]*)=(?P<value>.*))$")
+
+
+def read_values(path):
+    """Reads the settings file leniently, as it stands at any moment:
+    {section: {key: value}}, keys as Qt writes them (a blank as %20); a missing
+    file reads as empty."""
+    sections = {}
+    current = None
+    try:
+        with open(path, encoding="utf-8", errors="replace") as ini:
+            lines = ini.read().splitlines()
+    except FileNotFoundError:
+        return sections
+    for line in lines:
+        match = _LINE.match(line)
+        if not match:
+            continue
+        if match.group("section") is not None:
+            current = sections.setdefault(match.group("section"), {})
+        elif current is not None:
+            current[match.group("key")] = match.group("value")
+    return sections
 
 
 def parse_settings(path):
@@ -524,3 +576,23 @@ def record_screen(screen, name):
             log(f"  screen saved to {path}")
     except Exception as exc:  # the X server may be what failed
         log(f"  (no picture of the screen: {exc})")
+
+
+def main(argv):
+    """The command line the shell scripts use; see the top of this file."""
+    command, args = argv[1], argv[2:]
+    if command == "centres":
+        print(" ".join("%d,%d" % centre(name) for name in args))
+    elif command == "stored":
+        path, section, key = args
+        print(read_values(path).get(section, {}).get(key, ""))
+    elif command == "counters":
+        stats = read_values(args[0]).get("Stats", {})
+        print(" ".join(stats.get(name) or "missing" for name in COUNTERS))
+    else:
+        raise SystemExit(f"e2e_harness.py: unknown command {command!r}")
+
+
+if __name__ == "__main__":
+    import sys
+    main(sys.argv)

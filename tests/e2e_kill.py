@@ -28,9 +28,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_harness import (CAPTION, Failure, Program, Screen, Workspace,
-                         audio_environment, counters, fail, log, record_screen, start_xvfb,
-                         wait_for)
+from e2e_harness import (ANSWER_BUTTONS, CAPTION, MAIN_WINDOW, Failure, Program, Screen,
+                         Workspace, audio_environment, centre, counters, fail, log,
+                         record_screen, start_xvfb, wait_for)
 
 ROUNDS = int(os.environ.get("SUMQUILL_KILL_ROUNDS", "150"))
 SEED = int(os.environ.get("SUMQUILL_KILL_SEED", str(random.SystemRandom().randrange(1 << 32))))
@@ -43,9 +43,9 @@ STARTUP_KILL_SHARE = 0.2
 BURST_SECONDS = 0.5
 CLICK_GAP = 0.004
 
-OPERATION = (60, 23)  # Button1 in the still operation menu
-LEVEL = (70, 42)  # Button5 in the still level menu
-ANSWERS = [(left, 48, 70, 60) for left in (16, 102, 188, 274)]
+OPERATION = centre("Button1")  # in the still operation menu
+LEVEL = centre("Button5")  # in the still level menu
+ANSWERS = [MAIN_WINDOW[name] for name in ANSWER_BUTTONS]
 
 
 class Rounds:

@@ -13,6 +13,14 @@
 xvfb_pid=
 app_pid=
 ini=
+# The layout and the settings file are read by the Python harness, as the
+# Python tests read them (Debian's python3, which has the harness's modules).
+e2e_harness="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/e2e_harness.py"
+
+# Prints the middle of each named main window control at rest, "X,Y" each.
+e2e_centres() {
+    /usr/bin/python3 "$e2e_harness" centres "$@"
+}
 
 # Ends PID (if set) and waits for it.
 e2e_stop() {
@@ -90,23 +98,13 @@ e2e_start_program() {
 
 # Prints the stored text of an [Interface] value; KEY as Qt writes it (blanks as %20).
 e2e_stored() {
-    awk -v key="$1" '
-        $0 == "[Interface]" { inside = 1; next }
-        /^\[/ { inside = 0 }
-        inside && index($0, key "=") == 1 { print substr($0, length(key) + 2) }
-    ' "$ini"
+    /usr/bin/python3 "$e2e_harness" stored "$ini" Interface "$1"
 }
 
 # Sets stored_correct and stored_wrong from the lifetime counters in [Stats]
 # ("missing" where a counter is not there).
 e2e_read_counters() {
-    read -r stored_correct stored_wrong < <(awk '
-        $0 == "[Stats]" { inside = 1; next }
-        /^\[/ { inside = 0 }
-        inside && /^Correct=/ { correct = substr($0, 9) }
-        inside && /^Wrong=/ { wrong = substr($0, 7) }
-        END { print (correct == "" ? "missing" : correct), (wrong == "" ? "missing" : wrong) }
-    ' "$ini")
+    read -r stored_correct stored_wrong < <(/usr/bin/python3 "$e2e_harness" counters "$ini")
 }
 
 # Succeeds once the stored counters add up to TOTAL.

@@ -53,10 +53,11 @@ readonly answer_buttons=("20,52" "106,52" "192,52" "278,52") # Button8 to Button
 # Inside answer buttons but clear of every menu button.
 readonly answer_only=("200,60" "300,75")
 # Where to click: the middle of each control.
-readonly operation_clicks=("60,23" "140,63" "220,103" "300,143")
-readonly level_clicks=("70,42" "70,82" "70,122")
-readonly answer_clicks=("51,78" "137,78" "223,78" "309,78")
-readonly next_click="317,144"
+read -r -a operation_clicks <<<"$(e2e_centres Button1 Button2 Button3 Button4)"
+read -r -a level_clicks <<<"$(e2e_centres Button5 Button6 Button7)"
+read -r -a answer_clicks <<<"$(e2e_centres Button8 Button9 Button10 Button11)"
+next_click=$(e2e_centres Button12)
+readonly operation_clicks level_clicks answer_clicks next_click
 readonly ok_click="108,179" # on the statistics window
 
 operation_menu_shown() {

@@ -34,7 +34,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_harness import (CAPTION, CLIENT_SIZE, ERROR_BOX_TITLE, STATISTICS_TITLE, Failure,
+from e2e_harness import (ANSWER_BUTTONS, CAPTION, CLIENT_SIZE, ERROR_BOX_TITLE, LEVEL_BUTTONS,
+                         MAIN_WINDOW, OPERATION_BUTTONS, STATISTICS_TITLE, Failure,
                          Program, Screen, Workspace, audio_environment, counters, fail, log,
                          pulse_client_pids, record_screen, start_xvfb, wait_for)
 
@@ -56,14 +57,12 @@ MENU_DIALOGS = ("Settings", "About Sumquill")
 
 # Controls in client pixels (x, y, w, h), with how often the monkey aims at each.
 TARGETS = (
-    [("operation", (10, 10, 100, 26), 2), ("operation", (90, 50, 100, 26), 2),
-     ("operation", (170, 90, 100, 26), 2), ("operation", (250, 130, 100, 26), 2),
-     ("menu", (10, 130, 100, 26), 1),
-     ("level", (20, 30, 100, 25), 2), ("level", (20, 70, 100, 25), 2),
-     ("level", (20, 110, 100, 25), 2)]
-    + [("answer", (left, 48, 70, 60), 5) for left in (16, 102, 188, 274)]
-    + [("next", (282, 132, 70, 25), 8), ("back", (16, 128, 70, 25), 0.1),
-       ("link", (220, 0, 140, 14), 0.5)])
+    [("operation", MAIN_WINDOW[name], 2) for name in OPERATION_BUTTONS]
+    + [("menu", MAIN_WINDOW["BitBtn1"], 1)]
+    + [("level", MAIN_WINDOW[name], 2) for name in LEVEL_BUTTONS]
+    + [("answer", MAIN_WINDOW[name], 5) for name in ANSWER_BUTTONS]
+    + [("next", MAIN_WINDOW["Button12"], 8), ("back", MAIN_WINDOW["Button13"], 0.1),
+       ("link", MAIN_WINDOW["Label7"], 0.5)])
 # Back ends a set, so it is rare enough for whole sets to be played now and
 # then; so is space, which presses Back when Next has just handed it the focus.
 KEYS = ([("Tab", 1), ("space", 1), ("Return", 6), ("Escape", 1.5), ("Tab+shift", 0.5)]
@@ -75,7 +74,7 @@ NAVY = (0, 0, 128)
 # off it, and the strip it is drawn in.
 LINK_HOLD = (354, 6)
 LINK_AWAY = (357, 40)
-LINK_STRIP = (220, 0, 140, 14)
+LINK_STRIP = MAIN_WINDOW["Label7"]
 
 
 def poll(check, timeout, interval=0.02):
