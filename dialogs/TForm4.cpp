@@ -1,4 +1,4 @@
-// The settings dialog and its colour squares.
+// The settings dialog.
 #include "TForm4.h"
 
 #include "ButtonRoom.h"
@@ -16,8 +16,6 @@
 #include "WindowPlacement.h"
 
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -89,7 +87,12 @@ constexpr std::array<PathRow, TForm4::PathCount> PathRows{{
     {&Setting::CorrectSound, 200, 208},
     {&Setting::QuestionSound, 223, 230},
 }};
-constexpr int FirstSoundLabel = 5;
+constexpr int FirstSoundRow = 1;
+// The designer numbers of each family's first control; the code counts from 0.
+constexpr int FirstSoundLabel = 5;   // Label5
+constexpr int FirstPathEdit = 3;     // Edit3
+constexpr int FirstBrowseButton = 2; // Button2
+constexpr int FirstColourPanel = 3;  // Panel3
 constexpr int PathEditLeft = 120;
 constexpr QSize PathEditSize{121, 21};
 constexpr int BrowseLeft = 244;
@@ -162,37 +165,6 @@ void SetBackground(QWidget& widget, QPalette::ColorRole role, ColourValue colour
 
 } // namespace
 
-// ---- Colour square ------------------------------------------------------------
-
-ColourSquare::ColourSquare(QWidget* parent) : QFrame(parent) {
-    setFrameStyle(QFrame::Panel | QFrame::Raised);
-    setLineWidth(1);
-    setCursor(Qt::PointingHandCursor);
-}
-
-void ColourSquare::setColour(ColourValue colour) {
-    colour_ = colour;
-    update();
-}
-
-void ColourSquare::paintEvent(QPaintEvent* event) {
-    {
-        QPainter painter(this);
-        painter.fillRect(contentsRect(), ToQColor(colour_, palette()));
-    }
-    QFrame::paintEvent(event);
-}
-
-void ColourSquare::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-}
-
-void ColourSquare::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
-    event->accept();
-}
-
 // ---- Construction -------------------------------------------------------------
 
 TForm4::TForm4(QWidget* parent, SettingsStore& store, const LanguageLines& lines,
@@ -230,8 +202,8 @@ void TForm4::createLabels() {
     };
     for (const RowLabel& row : RowLabels)
         make(row.number, {RowLabelLeft, row.top});
-    for (int i = 1; i < PathCount; ++i)
-        make(FirstSoundLabel + i - 1, {RowLabelLeft, PathRows[i].labelTop});
+    for (int sound = 0; sound < SoundCount; ++sound)
+        make(FirstSoundLabel + sound, {RowLabelLeft, PathRows[FirstSoundRow + sound].labelTop});
     // The shadow first, so that the sample is painted over it.
     const QFont bold = PixelFont(DialogFont, FontHeight, true);
     make(14, PreviewShadowPosition)->setFont(bold);
@@ -270,7 +242,7 @@ void TForm4::createPathRows() {
         PathEdits[row] = edit;
         BrowseButtons[row] = new QPushButton(this);
         BrowseButtons[row]->setGeometry(QRect(QPoint(BrowseLeft, top), BrowseSize));
-        if (row == 0)
+        if (row < FirstSoundRow)
             continue;
         auto* play = new QToolButton(this);
         play->setGeometry(QRect(QPoint(PlayLeft, top), PlaySize));
@@ -278,7 +250,7 @@ void TForm4::createPathRows() {
         play->setIcon(PlayIcon());
         play->setIconSize(PlayIconSize);
         play->setFocusPolicy(Qt::NoFocus);
-        PlayButtons[row - 1] = play;
+        PlayButtons[row - FirstSoundRow] = play;
     }
 }
 
@@ -318,8 +290,8 @@ void TForm4::relateLabels() {
     label(1)->setBuddy(SwitchPanels[0]);
     label(11)->setBuddy(SwitchPanels[1]);
     label(3)->setBuddy(PathEdits[0]);
-    for (int i = 1; i < PathCount; ++i)
-        label(FirstSoundLabel + i - 1)->setBuddy(PathEdits[i]);
+    for (int sound = 0; sound < SoundCount; ++sound)
+        label(FirstSoundLabel + sound)->setBuddy(PathEdits[FirstSoundRow + sound]);
 }
 
 void TForm4::setTabOrder() {
@@ -344,13 +316,12 @@ void TForm4::wire() {
     connect(Edit1, &QLineEdit::textChanged, Edit1, &QWidget::setToolTip);
     for (int i = 0; i < SoundCount; ++i)
         connect(PlayButtons[i], &QToolButton::clicked, this,
-                Guarded([this, i] { SpeedButtonClick(i + 1); }));
+                Guarded([this, i] { SpeedButtonClick(i); }));
     for (int row = 0; row < PathCount; ++row)
         connect(BrowseButtons[row], &QPushButton::clicked, this,
-                Guarded([this, row] { BrowseClick(row + 2); }));
+                Guarded([this, row] { BrowseClick(row); }));
     for (int i = 0; i < ColourCount; ++i)
-        connect(Squares[i], &ColourSquare::clicked, this,
-                Guarded([this, i] { PanelClick(i + 3); }));
+        connect(Squares[i], &ColourSquare::clicked, this, Guarded([this, i] { PanelClick(i); }));
     for (int pair = 0; pair < int(Switches.size()); ++pair) {
         for (QRadioButton* radio : SwitchButtons[pair]) {
             // A choice the user makes counts even when the stored value was unreadable.
@@ -380,7 +351,8 @@ void TForm4::wire() {
 QLineEdit* TForm4::edit(int n) const {
     if (n == 1)
         return Edit1;
-    return n >= 3 && n < 3 + PathCount ? PathEdits[n - 3] : nullptr;
+    const int row = n - FirstPathEdit;
+    return row >= 0 && row < PathCount ? PathEdits[row] : nullptr;
 }
 
 QRadioButton* TForm4::radioButton(int n) const {
@@ -392,8 +364,9 @@ QRadioButton* TForm4::radioButton(int n) const {
 }
 
 QPushButton* TForm4::button(int n) const {
-    if (n >= 2 && n < 2 + PathCount)
-        return BrowseButtons[n - 2];
+    const int row = n - FirstBrowseButton;
+    if (row >= 0 && row < PathCount)
+        return BrowseButtons[row];
     return n == 9 ? Button9 : nullptr;
 }
 
@@ -402,7 +375,8 @@ QToolButton* TForm4::speedButton(int n) const {
 }
 
 ColourSquare* TForm4::panel(int n) const {
-    return n >= 3 && n < 3 + ColourCount ? Squares[n - 3] : nullptr;
+    const int square = n - FirstColourPanel;
+    return square >= 0 && square < ColourCount ? Squares[square] : nullptr;
 }
 
 TextLabel* TForm4::label(int n) const {
@@ -538,8 +512,8 @@ QString TForm4::line(int n) const {
 
 void TForm4::setPath(int row, const QString& path, const QString& playPrefix) {
     PathEdits[row]->setText(path);
-    if (row > 0)
-        PlayButtons[row - 1]->setToolTip(playPrefix + FileNamePart(path));
+    if (row >= FirstSoundRow)
+        PlayButtons[row - FirstSoundRow]->setToolTip(playPrefix + FileNamePart(path));
 }
 
 void TForm4::showPreview(int pair) {
@@ -553,15 +527,14 @@ void TForm4::showPreview(int pair) {
 
 // ---- Handlers -----------------------------------------------------------------
 
-void TForm4::SpeedButtonClick(int n) {
+void TForm4::SpeedButtonClick(int sound) {
     // The preview plays whatever "Play Sounds" holds.
-    PlaySoundFile(PathEdits[n]->text()); // row 0 is the language pack
+    PlaySoundFile(PathEdits[FirstSoundRow + sound]->text());
 }
 
-void TForm4::BrowseClick(int n) {
-    const int row = n - 2;
+void TForm4::BrowseClick(int row) {
     const QString current = PathEdits[row]->text();
-    const QString filter = row == 0
+    const QString filter = row < FirstSoundRow
                                ? line(PackLine::LanguagePackFilter) + QStringLiteral(" (*.lng)")
                                : line(PackLine::SoundFilter) + QStringLiteral(" (*.wav)");
     const std::optional<QString> chosen =
@@ -574,15 +547,14 @@ void TForm4::BrowseClick(int n) {
 
 void TForm4::SoundSwitchClick() {
     const bool on = yesButton(SoundSwitch)->isChecked();
-    for (int row = 1; row < PathCount; ++row) {
-        PathEdits[row]->setEnabled(on);
-        BrowseButtons[row]->setEnabled(on);
-        PlayButtons[row - 1]->setEnabled(on);
+    for (int sound = 0; sound < SoundCount; ++sound) {
+        PathEdits[FirstSoundRow + sound]->setEnabled(on);
+        BrowseButtons[FirstSoundRow + sound]->setEnabled(on);
+        PlayButtons[sound]->setEnabled(on);
     }
 }
 
-void TForm4::PanelClick(int n) {
-    const int i = n - 3;
+void TForm4::PanelClick(int i) {
     const std::optional<QColor> chosen = ChooseColour(this, ToQColor(Squares[i]->colour()));
     if (!chosen)
         return;

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "Accessibility.h"
-#include "ColourText.h"
+#include "ColourSquare.h"
 #include "LanguagePack.h"
 
 #include <QDialog>
-#include <QFrame>
 #include <QSet>
 #include <array>
 
@@ -17,31 +15,6 @@ class QWidget;
 struct SettingDefinition;
 class SettingsStore;
 class TextLabel;
-
-// A colour square: shows its colour inside a raised edge and reports clicks.
-// It keeps the colour as stored, so a system colour goes back under its name.
-// Screen readers see a button.
-class ColourSquare : public QFrame, public Pressable {
-    Q_OBJECT
-
-public:
-    explicit ColourSquare(QWidget* parent);
-
-    ColourValue colour() const { return colour_; }
-    void setColour(ColourValue colour);
-    void press() override { emit clicked(); }
-
-signals:
-    void clicked();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    ColourValue colour_ = 0;
-};
 
 // The settings dialog: the main window's caption, the two switches, the
 // language pack, the six sounds and the six colours. It keeps no copy of the
@@ -72,14 +45,14 @@ public:
     QPushButton* bitBtn2() const { return BitBtn2; }
 
     // Event handlers, public so that tests can call them. Families take the
-    // designer number of the control: BrowseClick(2) is Button2Click.
+    // control's place in its family, from 0: BrowseClick(0) is Button2Click.
     void FormCreate();
-    void SpeedButtonClick(int n); // SpeedButton1Click to SpeedButton6Click
-    void BrowseClick(int n);      // Button2Click (language pack) to Button8Click (Sound6)
-    void SoundSwitchClick();      // RadioButton3Click and RadioButton4Click
-    void PanelClick(int n);       // Panel3Click to Panel8Click
-    void Button9Click();          // restore defaults
-    void BitBtn1Click();          // OK
+    void SpeedButtonClick(int sound); // SpeedButton1Click to SpeedButton6Click
+    void BrowseClick(int row);        // Button2Click (language pack) to Button8Click (Sound6)
+    void SoundSwitchClick();          // RadioButton3Click and RadioButton4Click
+    void PanelClick(int square);      // Panel3Click to Panel8Click
+    void Button9Click();              // restore defaults
+    void BitBtn1Click();              // OK
 
 signals:
     // What OK stored that the main window shows, in the order it is stored.

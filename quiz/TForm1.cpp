@@ -265,7 +265,7 @@ QColor TForm1::colourSetting(const SettingDefinition& setting) {
 // ---- Creation, show and idle reset ----------------------------------------------
 
 void TForm1::FormCreate() {
-    Quiz.leave();
+    Quiz.leave(); // no set is under way: its counts start at zero
     SettingsKey = OpenSettingsStore();
     // A pack that cannot be read, or is too short, is reported once; the window
     // then falls back on its built-in English phrases and stays playable.

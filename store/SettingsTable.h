@@ -26,58 +26,54 @@ struct SettingDefinition {
     DefaultKind kind;
 };
 
-namespace Setting {
-inline constexpr SettingDefinition Caption{InterfaceSection, "Caption", SUMQUILL_PRODUCT,
-                                           DefaultKind::Text};
-inline constexpr SettingDefinition AnimatedButtons{InterfaceSection, "Animated Buttons", "Yes",
-                                                   DefaultKind::Text};
-inline constexpr SettingDefinition PlaySounds{InterfaceSection, "Play Sounds", "Yes",
-                                              DefaultKind::Text};
-inline constexpr SettingDefinition BackgroundImage{InterfaceSection, "Background Image", "bg.bmp",
-                                                   DefaultKind::FileBesideProgram};
-inline constexpr SettingDefinition LanguagePack{InterfaceSection, "Language Pack", "english.lng",
-                                                DefaultKind::FileBesideProgram};
-// Sound1 to Sound6, by what each is heard for.
-inline constexpr SettingDefinition IntroSound{InterfaceSection, "Sound1", "wind.wav",
-                                              DefaultKind::FileBesideProgram};
-inline constexpr SettingDefinition SlideOutSound{InterfaceSection, "Sound2", "elevator.wav",
-                                                 DefaultKind::FileBesideProgram};
-inline constexpr SettingDefinition DropInSound{InterfaceSection, "Sound3", "fall.wav",
-                                               DefaultKind::FileBesideProgram};
-inline constexpr SettingDefinition WrongSound{InterfaceSection, "Sound4", "wrong.wav",
-                                              DefaultKind::FileBesideProgram};
-inline constexpr SettingDefinition CorrectSound{InterfaceSection, "Sound5", "correct.wav",
-                                                DefaultKind::FileBesideProgram};
-inline constexpr SettingDefinition QuestionSound{InterfaceSection, "Sound6", "next.wav",
-                                                 DefaultKind::FileBesideProgram};
-inline constexpr SettingDefinition TextColour{InterfaceSection, "Text Foreground Color",
-                                              "$00FFFFFF", DefaultKind::Text};
-inline constexpr SettingDefinition TextShadowColour{InterfaceSection, "Text Background Color",
-                                                    "$00000000", DefaultKind::Text};
-inline constexpr SettingDefinition CorrectColour{InterfaceSection, "Correct Foreground Color",
-                                                 "$0000FF00", DefaultKind::Text};
-inline constexpr SettingDefinition CorrectShadowColour{InterfaceSection, "Correct Background Color",
-                                                       "$00000000", DefaultKind::Text};
-inline constexpr SettingDefinition WrongColour{InterfaceSection, "Wrong Foreground Color",
-                                               "$000000FF", DefaultKind::Text};
-inline constexpr SettingDefinition WrongShadowColour{InterfaceSection, "Wrong Background Color",
-                                                     "$00000000", DefaultKind::Text};
-// The lifetime answer counters.
-inline constexpr SettingDefinition CorrectCount{StatsSection, "Correct", "0", DefaultKind::Text};
-inline constexpr SettingDefinition WrongCount{StatsSection, "Wrong", "0", DefaultKind::Text};
-} // namespace Setting
-
 // In the order start-up seeds them. The FileBesideProgram entries, in this
 // order, are also the paths that start-up repairs.
 inline constexpr std::array<SettingDefinition, 19> SeededSettings{{
-    Setting::Caption,          Setting::AnimatedButtons,   Setting::PlaySounds,
-    Setting::BackgroundImage,  Setting::LanguagePack,      Setting::IntroSound,
-    Setting::SlideOutSound,    Setting::DropInSound,       Setting::WrongSound,
-    Setting::CorrectSound,     Setting::QuestionSound,     Setting::TextColour,
-    Setting::TextShadowColour, Setting::CorrectColour,     Setting::CorrectShadowColour,
-    Setting::WrongColour,      Setting::WrongShadowColour, Setting::CorrectCount,
-    Setting::WrongCount,
+    {InterfaceSection, "Caption", SUMQUILL_PRODUCT, DefaultKind::Text},
+    {InterfaceSection, "Animated Buttons", "Yes", DefaultKind::Text},
+    {InterfaceSection, "Play Sounds", "Yes", DefaultKind::Text},
+    {InterfaceSection, "Background Image", "bg.bmp", DefaultKind::FileBesideProgram},
+    {InterfaceSection, "Language Pack", "english.lng", DefaultKind::FileBesideProgram},
+    {InterfaceSection, "Sound1", "wind.wav", DefaultKind::FileBesideProgram},
+    {InterfaceSection, "Sound2", "elevator.wav", DefaultKind::FileBesideProgram},
+    {InterfaceSection, "Sound3", "fall.wav", DefaultKind::FileBesideProgram},
+    {InterfaceSection, "Sound4", "wrong.wav", DefaultKind::FileBesideProgram},
+    {InterfaceSection, "Sound5", "correct.wav", DefaultKind::FileBesideProgram},
+    {InterfaceSection, "Sound6", "next.wav", DefaultKind::FileBesideProgram},
+    {InterfaceSection, "Text Foreground Color", "$00FFFFFF", DefaultKind::Text},
+    {InterfaceSection, "Text Background Color", "$00000000", DefaultKind::Text},
+    {InterfaceSection, "Correct Foreground Color", "$0000FF00", DefaultKind::Text},
+    {InterfaceSection, "Correct Background Color", "$00000000", DefaultKind::Text},
+    {InterfaceSection, "Wrong Foreground Color", "$000000FF", DefaultKind::Text},
+    {InterfaceSection, "Wrong Background Color", "$00000000", DefaultKind::Text},
+    {StatsSection, "Correct", "0", DefaultKind::Text},
+    {StatsSection, "Wrong", "0", DefaultKind::Text},
 }};
+
+// Each setting by what it is, for the code that reads or writes it.
+namespace Setting {
+inline constexpr const SettingDefinition& Caption = SeededSettings[0];
+inline constexpr const SettingDefinition& AnimatedButtons = SeededSettings[1];
+inline constexpr const SettingDefinition& PlaySounds = SeededSettings[2];
+inline constexpr const SettingDefinition& BackgroundImage = SeededSettings[3];
+inline constexpr const SettingDefinition& LanguagePack = SeededSettings[4];
+// Sound1 to Sound6, by what each is heard for.
+inline constexpr const SettingDefinition& IntroSound = SeededSettings[5];
+inline constexpr const SettingDefinition& SlideOutSound = SeededSettings[6];
+inline constexpr const SettingDefinition& DropInSound = SeededSettings[7];
+inline constexpr const SettingDefinition& WrongSound = SeededSettings[8];
+inline constexpr const SettingDefinition& CorrectSound = SeededSettings[9];
+inline constexpr const SettingDefinition& QuestionSound = SeededSettings[10];
+inline constexpr const SettingDefinition& TextColour = SeededSettings[11];
+inline constexpr const SettingDefinition& TextShadowColour = SeededSettings[12];
+inline constexpr const SettingDefinition& CorrectColour = SeededSettings[13];
+inline constexpr const SettingDefinition& CorrectShadowColour = SeededSettings[14];
+inline constexpr const SettingDefinition& WrongColour = SeededSettings[15];
+inline constexpr const SettingDefinition& WrongShadowColour = SeededSettings[16];
+// The lifetime answer counters.
+inline constexpr const SettingDefinition& CorrectCount = SeededSettings[17];
+inline constexpr const SettingDefinition& WrongCount = SeededSettings[18];
+} // namespace Setting
 
 // "SpinEdit1" to "SpinEdit12" of the "Quiz" section, written all together.
 inline constexpr std::array<const char*, 12> QuizSpinEditDefaults{"0",  "0",  "0", "0", "10", "10",
