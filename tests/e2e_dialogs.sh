@@ -14,17 +14,15 @@ program=${1:?usage: $0 PATH_TO_SUMQUILL}
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
-readonly caption='Sumquill 1.10'
+readonly caption=$e2e_caption
 readonly new_caption='Sums by Anna'
 readonly timeout=20 # seconds for anything to show
 
 # ---- The X server and the program, with settings of its own -------------------
 
-e2e_make_work
-e2e_start_xvfb 800x600x24 || e2e_fail "Xvfb did not start"
 # The operation menu at once, so the menu button is there from the start; sounds
 # on, to be switched off in the dialog. Start-up seeds everything else.
-e2e_start_program "$program" $'[Interface]\nAnimated%20Buttons=No\nPlay%20Sounds=Yes\n'
+e2e_start "$program" 800x600x24 $'[Interface]\nAnimated%20Buttons=No\nPlay%20Sounds=Yes\n'
 
 # ---- Helpers ------------------------------------------------------------------
 

@@ -8,6 +8,8 @@ line (see main() at the end):
     e2e_harness.py centres NAME...        the middle of each control, "X,Y" each
     e2e_harness.py stored INI SECTION KEY a stored value, empty when missing
     e2e_harness.py counters INI           the lifetime counters, "missing" for any absent
+    e2e_harness.py names                  the caption, then the settings file under the
+                                          configuration folder, a line each
 
 Only Debian's python3 and python3-xlib are used; X input is faked through the
 XTEST extension, so thousands of events cost no process each.
@@ -586,6 +588,9 @@ def main(argv):
     elif command == "stored":
         path, section, key = args
         print(read_values(path).get(section, {}).get(key, ""))
+    elif command == "names":
+        print(CAPTION)
+        print(os.path.join(SETTINGS_FOLDER, SETTINGS_NAME))
     elif command == "counters":
         stats = read_values(args[0]).get("Stats", {})
         print(" ".join(stats.get(name) or "missing" for name in COUNTERS))

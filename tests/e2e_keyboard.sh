@@ -17,14 +17,12 @@ program=${1:?usage: $0 PATH_TO_SUMQUILL}
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
-readonly caption='Sumquill 1.10'
+readonly caption=$e2e_caption
 readonly timeout=20 # seconds for anything to show; the intro alone takes 3.5
 
 # ---- The X server and the program, with settings of its own -------------------
 
-e2e_make_work
-e2e_start_xvfb 640x480x24 || e2e_fail "Xvfb did not start"
-e2e_start_program "$program" $'[Interface]\nAnimated%20Buttons=Yes\nPlay%20Sounds=No\n'
+e2e_start "$program" 640x480x24 $'[Interface]\nAnimated%20Buttons=Yes\nPlay%20Sounds=No\n'
 
 # ---- Helpers ------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #   work              a fresh folder for everything a run leaves behind (e2e_make_work)
 #   xvfb_pid DISPLAY  the private X server (e2e_start_xvfb)
 #   app_pid ini       the program and its settings file (e2e_start_program)
+#   e2e_caption       the main window's first caption, as the harness knows it
 #   timeout           seconds for anything to show, set by the script
 #   main_x main_y     the main window's client origin, set by the script (e2e_screen_shows)
 
@@ -16,6 +17,12 @@ ini=
 # The layout and the settings file are read by the Python harness, as the
 # Python tests read them (Debian's python3, which has the harness's modules).
 e2e_harness="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/e2e_harness.py"
+
+# The main window's first caption, and its settings file under XDG_CONFIG_HOME.
+{
+    IFS= read -r e2e_caption
+    IFS= read -r e2e_settings_file
+} < <(/usr/bin/python3 "$e2e_harness" names)
 
 # Prints the middle of each named main window control at rest, "X,Y" each.
 e2e_centres() {
@@ -83,15 +90,24 @@ e2e_start_xvfb() {
 # output in work/app.log. Sets ini and app_pid.
 e2e_start_program() {
     local program=$1
-    mkdir -p "$work/config/Tarnwick Software" "$work/home" "$work/runtime"
+    ini="$work/config/$e2e_settings_file"
+    mkdir -p "$(dirname "$ini")" "$work/home" "$work/runtime"
     chmod 700 "$work/runtime"
-    ini="$work/config/Tarnwick Software/Sumquill 1.10.ini"
     printf '%s' "$2" >"$ini"
     env -i PATH="$PATH" HOME="$work/home" LANG=C.UTF-8 DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb \
         XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
         XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share" \
         "$program" >"$work/app.log" 2>&1 &
     app_pid=$!
+}
+
+# The work folder, the X server with one screen of SCREEN (WxHxDEPTH), and
+# PROGRAM on it with its settings file seeded with INI_TEXT.
+#   e2e_start PROGRAM SCREEN INI_TEXT
+e2e_start() {
+    e2e_make_work
+    e2e_start_xvfb "$2" || e2e_fail "Xvfb did not start"
+    e2e_start_program "$1" "$3"
 }
 
 # ---- The settings file --------------------------------------------------------
