@@ -23,10 +23,14 @@ public:
     MaximizeRefusal(QWidget& window, QSize size) : QObject(&window), size_(size) {
         window.installEventFilter(this);
         // A compositor that ignores the request (as it may for a fixed window)
-        // never answers; the size is held again after a while.
+        // never answers; the size is held again after a while. Once it has
+        // maximized the window, the size waits for the way back.
         giveUp_.setSingleShot(true);
-        giveUp_.setInterval(2000);
-        connect(&giveUp_, &QTimer::timeout, this, [this] { holdSize(); });
+        giveUp_.setInterval(5000);
+        connect(&giveUp_, &QTimer::timeout, this, [this] {
+            if (!filled_)
+                holdSize();
+        });
     }
 
 protected:
@@ -56,17 +60,29 @@ private:
         });
     }
 
-    // The compositor's state has been applied.
+    // The compositor's state is being applied. Qt tells us before it has taken
+    // the state as its own, when a request to leave it would not be sent: the
+    // answer waits for the event loop. A state without maximize that comes
+    // before the maximized one (the window made active by the click) is no answer.
     void answered() {
-        if (window_->windowStates() & Filling)
-            window_->setWindowStates(Qt::WindowNoState);
-        else if (letGo_)
-            holdSize();
+        const bool filling = window_->windowStates() & Filling;
+        QMetaObject::invokeMethod(
+            this,
+            [this, filling] {
+                if (filling) {
+                    filled_ = true;
+                    window_->setWindowStates(Qt::WindowNoState);
+                } else if (letGo_ && filled_) {
+                    holdSize();
+                }
+            },
+            Qt::QueuedConnection);
     }
 
     void holdSize() {
         giveUp_.stop();
         letGo_ = false;
+        filled_ = false;
         if (window_->windowStates() & Filling)
             window_->setWindowStates(Qt::WindowNoState);
         window_->setMaximumSize(size_);
@@ -76,6 +92,7 @@ private:
     QWindow* window_ = nullptr;
     QTimer giveUp_;
     bool letGo_ = false;
+    bool filled_ = false;
 };
 
 } // namespace

@@ -36,6 +36,7 @@ MAXIMIZE_FROM_RIGHT = 8 + 18 + 5 + 9
 MINIMIZE_FROM_RIGHT = 8 + 2 * (18 + 5) + 9
 CLOSE_FROM_RIGHT = 8 + 9
 
+BACKGROUND = b"\x40\x40\x40\xff"
 NAVY = b"\x80\x00\x00"  # as the X server stores it: blue, green, red
 MENU_BUTTON = (60, 143)  # BitBtn1 in the still operation menu
 ADD = (60, 23)  # Button1
@@ -149,8 +150,14 @@ def other_icon(rows, icon, not_at):
     return None
 
 
-def region(rows, x, y, w, h):
-    return [row[x * 4:(x + w) * 4] for row in rows[y:y + h]]
+def frame_pixels(rows, x, y, w, h):
+    """What Qt draws around a window's client area: the title bar and the
+    borders (the client area has a blinking text cursor)."""
+    inside = rows[y + TITLE_BAR:y + h - BORDER]
+    return ([row[x * 4:(x + w) * 4] for row in rows[y:y + TITLE_BAR]] +
+            [row[x * 4:(x + BORDER) * 4] + row[(x + w - BORDER) * 4:(x + w) * 4]
+             for row in inside] +
+            [row[x * 4:(x + w) * 4] for row in rows[y + h - BORDER:y + h]])
 
 
 def main_client(output):
@@ -177,6 +184,10 @@ def run(work, executable):
     work.on_exit(screen.close)
     weston, runtime, socket = start_weston(work, display)
     output = Output(screen)
+    # weston's shell paints the background once it is up; a window mapped
+    # before that may end up beneath it.
+    wait_for("weston's background", lambda: output.grab()[OUTPUT[1] // 2][:4] == BACKGROUND,
+             TIMEOUT)
 
     program = Program(work, executable, display, {})
     program.seed_settings(Animated_Buttons="No", Play_Sounds="No")
@@ -185,6 +196,7 @@ def run(work, executable):
                        XDG_RUNTIME_DIR=runtime)
     program.start()
     client = main_client(output)
+    time.sleep(SETTLE)
     log(f"main window's client area at {client}")
 
     def main_unchanged(what):
@@ -199,11 +211,18 @@ def run(work, executable):
         before = output.grab()
         menu = (client[0] + MENU_BUTTON[0], client[1] + MENU_BUTTON[1])
         output.click(*menu)
-        wait_for("the popup menu", lambda: output.grab() != before, TIMEOUT)
+        # The popup opens at the pointer, one entry of 22 pixels under another.
+        item = (menu[0] + 40, menu[1] + 13 + 22 * entry)
+
+        def popup_shown():
+            alive(program, "the menu button")
+            rows = output.grab()
+            at = slice(item[0] * 4, item[0] * 4 + 4)
+            return rows[item[1]][at] != before[item[1]][at]
+        wait_for("the popup menu", popup_shown, TIMEOUT)
         time.sleep(SETTLE)
         alive(program, "the menu button")
-        # The popup opens at the pointer, one entry of 22 pixels under another.
-        output.click(menu[0] + 40, menu[1] + 13 + 22 * entry)
+        output.click(*item)
 
         main_frame = (client[0] - BORDER, client[1] - TITLE_BAR)
         icon = icon_at(before, *main_frame)
@@ -211,12 +230,12 @@ def run(work, executable):
                          TIMEOUT)
         time.sleep(SETTLE)
         full = (size[0] + 2 * BORDER, size[1] + TITLE_BAR + BORDER)
-        shown = region(output.grab(), *frame, *full)
+        shown = frame_pixels(output.grab(), *frame, *full)
         dialog_client = (frame[0] + BORDER, frame[1] + TITLE_BAR)
         log(f"{name}'s client area at {dialog_client}")
 
         def dialog_unchanged(what):
-            if region(output.grab(), *frame, *full) != shown:
+            if frame_pixels(output.grab(), *frame, *full) != shown:
                 fail(f"after {what} the {name} is no longer as it was at {frame}, {full}")
         # No minimize for a dialog: its title bar has none on X11, and weston
         # would hide a modal dialog with no way back.
@@ -231,7 +250,8 @@ def run(work, executable):
         alive(program, f"dragging the {name}'s edge")
         dialog_unchanged(f"dragging the {name}'s edge")
         output.click(right - CLOSE_FROM_RIGHT, dialog_client[1] - TITLE_BAR // 2)
-        wait_for(f"the {name} to close", lambda: output.grab() == before, TIMEOUT)
+        wait_for(f"the {name} to close",
+                 lambda: other_icon(output.grab(), icon, main_frame) is None, TIMEOUT)
         alive(program, f"closing the {name}")
 
     client = main_client(output)
