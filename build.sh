@@ -33,6 +33,8 @@ packages=(
     # the accessibility test: a private D-Bus session with the AT-SPI bus, read
     # from Debian's Python; espeak-ng and sox to listen to what it reads
     dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 espeak-ng sox
+    # the program as a Wayland client of weston, nested in Xvfb
+    weston qt6-wayland
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include "TForm2.h"
 #include "TForm4.h"
 #include "TForm6.h"
+#include "WindowPlacement.h"
 
 void WireMainWindow(TForm1& window, SettingsStore& store) {
     // Each opening builds a fresh dialog, which destroys itself once exec()
@@ -24,8 +25,9 @@ void WireMainWindow(TForm1& window, SettingsStore& store) {
 }
 
 TForm4* NewSettingsDialog(TForm1& window, SettingsStore& store) {
-    auto* dialog = new TForm4(&window, store, window.languageLines(), window.windowTitle());
-    QObject::connect(dialog, &TForm4::captionStored, &window, &QWidget::setWindowTitle);
+    auto* dialog = new TForm4(&window, store, window.languageLines(), WindowCaption(window));
+    QObject::connect(dialog, &TForm4::captionStored, &window,
+                     [&window](const QString& caption) { SetWindowCaption(window, caption); });
     QObject::connect(dialog, &TForm4::textColoursStored, &window,
                      &TForm1::SetLevelDescriptionColours);
     QObject::connect(dialog, &TForm4::languagePackLoaded, &window, &TForm1::setLanguageLines);

@@ -8,19 +8,22 @@
 
 #include <cstdio>
 
+// Everything missing goes to disk in one synced write, not one for each value.
 void SeedSettings(SettingsStore& store, const QString& executableDirectory) {
+    QList<SettingText> missing;
     for (const SettingDefinition& setting : SeededSettings) {
         if (ReadSetting(store, setting.section, setting.name).isEmpty())
-            WriteSetting(store, setting.section, setting.name,
-                         DefaultText(setting, executableDirectory));
+            missing.append({setting.section, setting.name, DefaultText(setting, executableDirectory)});
     }
-    if (!ReadSetting(store, QuizSection, QuizSpinEditName(1)).isEmpty())
-        return;
-    for (int i = 0; i < int(QuizSpinEditDefaults.size()); ++i)
-        WriteSetting(store, QuizSection, QuizSpinEditName(i + 1), QuizSpinEditDefaults[i]);
+    if (ReadSetting(store, QuizSection, QuizSpinEditName(1)).isEmpty()) {
+        for (int i = 0; i < int(QuizSpinEditDefaults.size()); ++i)
+            missing.append({QuizSection, QuizSpinEditName(i + 1), QuizSpinEditDefaults[i]});
+    }
+    WriteSettings(store, missing);
 }
 
 void RepairPaths(SettingsStore& store, const QString& executableDirectory) {
+    QList<SettingText> repaired;
     for (const SettingDefinition& setting : SeededSettings) {
         if (setting.kind != DefaultKind::FileBesideProgram)
             continue;
@@ -29,13 +32,17 @@ void RepairPaths(SettingsStore& store, const QString& executableDirectory) {
         // A missing default (no bg.bmp ships) would otherwise be rewritten,
         // and synced to disk, at every start.
         if (!IsExistingFile(path) && path != fallback)
-            WriteSetting(store, setting.section, setting.name, fallback);
+            repaired.append({setting.section, setting.name, fallback});
     }
+    WriteSettings(store, repaired);
 }
 
 std::unique_ptr<SettingsStore> PrepareSettingsStore(const QString& executableDirectory) {
     try {
         auto store = OpenSettingsStore();
+        // Told, not fatal: the file is kept beside, and the program goes on from defaults.
+        if (const QString setAside = SetAsideUnusableSettingsFile(*store); !setAside.isEmpty())
+            ShowErrorBox(setAside);
         SeedSettings(*store, executableDirectory);
         RepairPaths(*store, executableDirectory);
         return store;

@@ -24,12 +24,13 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setWindowIcon(AppIcon());
     InstallHintDisplayTime();
 
+    // Before the store, so that a box about the settings file is titled with it.
+    SetApplicationTitle(QStringLiteral(SUMQUILL_PRODUCT_NAME));
     // Start-up keeps its own handle on the store until the program ends.
     const auto store = PrepareSettingsStore(ExecutableDirectory());
     if (!store)
         return 1;
 
-    SetApplicationTitle(QStringLiteral(SUMQUILL_PRODUCT_NAME));
     InstallFontSubstitutions();
     TForm1 mainWindow;
     WireMainWindow(mainWindow, *store);

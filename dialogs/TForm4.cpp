@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <limits>
 
 namespace {
 
@@ -214,6 +215,7 @@ void TForm4::createLabels() {
 void TForm4::createSwitches() {
     Edit1 = new QLineEdit(this);
     Edit1->setGeometry(Edit1Rect);
+    Edit1->setMaxLength(std::numeric_limits<int>::max()); // a stored caption is kept whole
     for (int pair = 0; pair < int(Switches.size()); ++pair) {
         auto* panel = new QWidget(this);
         panel->setGeometry(Switches[pair].panel);
@@ -401,7 +403,7 @@ void TForm4::labelControls() {
     // A short pack is reported once; its missing words come from the built-in
     // English ones, so that every control is filled and OK stores nothing unread.
     RunGuarded([this] { CheckPackLength(Lines, LastLineRead); });
-    setWindowTitle(line(TitleLine));
+    SetWindowCaption(*this, line(TitleLine));
     for (const RowLabel& row : RowLabels)
         label(row.number)->setCaption(line(row.line) + u':');
     for (int pair = 0; pair < int(Switches.size()); ++pair) {

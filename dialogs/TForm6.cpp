@@ -128,7 +128,7 @@ TextLabel* TForm6::label(int n) const {
 void TForm6::FormCreate() {
     // A short pack is reported; the missing words are the built-in English ones.
     RunGuarded([this] { CheckPackLength(Lines, LastLineRead); });
-    setWindowTitle(LineOrBuiltIn(Lines, PackLine::AboutTitle));
+    SetWindowCaption(*this, LineOrBuiltIn(Lines, PackLine::AboutTitle));
     // The first letter of the word is the button's accelerator.
     BitBtn1->setText(u'&' + LineOrBuiltIn(Lines, PackLine::Ok));
 }

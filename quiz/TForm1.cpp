@@ -273,7 +273,7 @@ void TForm1::FormCreate() {
         LoadLanguagePack(LanguageLines_, ReadSetting(*SettingsKey, Setting::LanguagePack));
         LanguageLine(LanguageLines_, LastLineRead);
     });
-    setWindowTitle(ReadSetting(*SettingsKey, Setting::Caption));
+    SetWindowCaption(*this, ReadSetting(*SettingsKey, Setting::Caption));
     HizayaGir();
     MenuEntry();
     LabelPopupMenu();

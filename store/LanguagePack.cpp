@@ -13,12 +13,22 @@
 
 namespace {
 
+// A pack of 65 phrases is a few kilobytes; a thousand times that is still no pack,
+// and reading it whole would freeze the window and could take all memory.
+constexpr qint64 kMaxPackSize = qint64(1) << 20;
+
 SumquillError CannotOpen(const QString& path, const QString& reason) {
     return SumquillError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
 }
 
 SumquillError CannotOpen(const QString& path, int error) {
     return CannotOpen(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+SumquillError TooLarge(const QString& path, qint64 size) {
+    return CannotOpen(path, QStringLiteral("The file holds %1 bytes, far more than any language "
+                                           "pack (at most 1 MiB)")
+                                .arg(size));
 }
 
 // A pack is read whole, so only a regular file will do: a FIFO or a device would
@@ -62,6 +72,8 @@ QByteArray ReadWholeFile(const QString& path) {
     if (::fstat(file.get(), &info) != 0)
         throw CannotOpen(path, errno);
     RequireRegularFile(path, info);
+    if (info.st_size > kMaxPackSize)
+        throw TooLarge(path, info.st_size);
     QByteArray bytes;
     char chunk[64 * 1024];
     for (;;) {
@@ -72,6 +84,9 @@ QByteArray ReadWholeFile(const QString& path) {
             return bytes;
         else if (errno != EINTR)
             throw CannotOpen(path, errno);
+        // It grew while being read.
+        if (bytes.size() > kMaxPackSize)
+            throw TooLarge(path, bytes.size());
     }
 }
 

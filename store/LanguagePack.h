@@ -9,8 +9,8 @@ using LanguageLines = QStringList;
 
 // Empties `lines`, then fills them with the lines of the file at `path`.
 // Throws "Cannot open file "%s". %s" when the file cannot be read or is not a
-// regular file (a pipe or a device is refused without waiting on it); `lines`
-// stay empty then.
+// regular file (a pipe or a device is refused without waiting on it), and at
+// once, unread, when it is larger than 1 MiB; `lines` stay empty then.
 void LoadLanguagePack(LanguageLines& lines, const QString& path);
 
 // The lines of a pack file's bytes: UTF-8, or Windows-1252 when the bytes are

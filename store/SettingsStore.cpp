@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 #include <thread>
 #include <time.h>
 #include <unistd.h>
+#include <variant>
 
 namespace {
 
@@ -42,8 +45,20 @@ QString UpToFirstZero(const QString& text) {
     return zero < 0 ? text : text.left(zero);
 }
 
-SumquillError FailedToSetData(const QString& name) {
-    return SumquillError(QStringLiteral("Failed to set data for '%1'").arg(name));
+QString Reason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+SumquillError FailedToSetData(const QString& name, const QString& reason) {
+    return SumquillError(QStringLiteral("Failed to set data for '%1'. %2").arg(name, reason));
+}
+
+QString TooLarge(const QString& path, qint64 size) {
+    return QStringLiteral("The settings file \"%1\" holds %2 bytes, far more than any settings "
+                          "file of this program (at most %3)")
+        .arg(path)
+        .arg(size)
+        .arg(QStringLiteral("1 MiB"));
 }
 
 // The file a path names once links are followed, also when the last link names
@@ -83,6 +98,8 @@ struct Target {
     QString path; // links followed
     QByteArray native;
     FileKind kind = FileKind::Missing;
+    qint64 size = 0;
+    mode_t mode = 0;
 };
 
 // What the store's path leads to. Looked at with stat, never opened: opening a
@@ -99,6 +116,8 @@ Target Resolve(const SettingsStore& store) {
             throw NotARegularFile(store.filePath(), target.path, "loop of links");
         return target; // not there yet, or out of reach: QSettings says which
     }
+    target.size = info.st_size;
+    target.mode = info.st_mode & 07777;
     if (S_ISREG(info.st_mode))
         target.kind = FileKind::Regular;
     else if (S_ISDIR(info.st_mode))
@@ -108,12 +127,9 @@ Target Resolve(const SettingsStore& store) {
     return target;
 }
 
-// Which file a path names at one moment: every successful save puts a new file
-// in place of the old one, so a write reached the disk exactly when this changed.
+// The file's modification time before a write, when there was a file.
 struct FileState {
     bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
     timespec modified{};
 };
 
@@ -121,12 +137,7 @@ FileState StateOf(const QByteArray& path) {
     struct stat info {};
     if (::stat(path.constData(), &info) != 0)
         return {};
-    return {true, info.st_dev, info.st_ino, info.st_mtim};
-}
-
-bool Replaced(const FileState& before, const FileState& after) {
-    return after.exists &&
-           (!before.exists || after.device != before.device || after.inode != before.inode);
+    return {true, info.st_mtim};
 }
 
 bool Earlier(const timespec& a, const timespec& b) {
@@ -179,14 +190,15 @@ bool WaitForLock(int folder) {
     }
 }
 
-// The temporary file QSaveFile writes before renaming it into place: the file's
-// name, a dot and six letters or digits.
-bool IsTemporaryCopy(const char* entry, const QByteArray& name) {
+// A name, then `infix` and six letters or digits: the temporary file QSaveFile
+// writes before renaming it into place (infix "."), or the store's own (".new-").
+bool IsTemporaryCopy(const char* entry, const QByteArray& name, const char* infix) {
     const size_t length = std::strlen(entry);
-    if (length != size_t(name.size()) + 7 ||
-        std::strncmp(entry, name.constData(), name.size()) != 0 || entry[name.size()] != '.')
+    const size_t stem = size_t(name.size()) + std::strlen(infix);
+    if (length != stem + 6 || std::strncmp(entry, name.constData(), name.size()) != 0 ||
+        std::strncmp(entry + name.size(), infix, std::strlen(infix)) != 0)
         return false;
-    for (size_t i = size_t(name.size()) + 1; i < length; ++i) {
+    for (size_t i = stem; i < length; ++i) {
         const char c = entry[i];
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
             return false;
@@ -216,14 +228,14 @@ bool RemoveUnheldLockFile(int folder, const QByteArray& lockName, timespec& writ
     return removed;
 }
 
-// Under the store's lock no other copy is writing, so a lock file that nobody
-// holds is a killed writer's. Whatever it was saving is a temporary copy made
-// after that lock file; a file of the same form made earlier is someone else's
-// (a backup called "Sumquill 1.10.ini.backup", say) and stays.
+// Under the store's lock no other copy is writing, so a new copy of the store's
+// own that is still there was being written by a killed copy. Older copies
+// saved by Qt itself are a killed writer's when a lock file that nobody holds
+// is there; a file of the same form made earlier than that lock is someone
+// else's (a backup called "Sumquill 1.10.ini.backup", say) and stays.
 void ClearLeftovers(int folder, const QByteArray& name) {
     timespec killedWriterStart{};
-    if (!RemoveUnheldLockFile(folder, name + ".lock", killedWriterStart))
-        return;
+    const bool killedQtWriter = RemoveUnheldLockFile(folder, name + ".lock", killedWriterStart);
     // A descriptor of its own: reading the entries moves its position.
     const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
@@ -234,13 +246,125 @@ void ClearLeftovers(int folder, const QByteArray& name) {
         return;
     }
     while (const dirent* entry = ::readdir(entries)) {
+        const bool ours = IsTemporaryCopy(entry->d_name, name, ".new-");
+        if (!ours && !(killedQtWriter && IsTemporaryCopy(entry->d_name, name, ".")))
+            continue;
         struct stat info {};
-        if (IsTemporaryCopy(entry->d_name, name) &&
-            ::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode) && NotEarlier(info.st_mtim, killedWriterStart))
+        if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && (ours || NotEarlier(info.st_mtim, killedWriterStart)))
             ::unlinkat(folder, entry->d_name, 0);
     }
     ::closedir(entries);
+}
+
+// Closes a descriptor on every way out.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The file's bytes, or the system's error number. Never more than the bound and
+// one byte: a file that grew past it meanwhile is refused, not read whole.
+std::variant<QByteArray, int> ReadBounded(const QByteArray& path) {
+    const FileDescriptor file(
+        ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0)
+        return errno;
+    QByteArray bytes;
+    char chunk[16 * 1024];
+    while (bytes.size() <= MaxSettingsFileSize) {
+        const ssize_t count = ::read(file.get(), chunk, sizeof chunk);
+        if (count > 0)
+            bytes.append(chunk, count);
+        else if (count == 0)
+            break;
+        else if (errno != EINTR)
+            return errno;
+    }
+    return bytes;
+}
+
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Puts the bytes in place of the file in one rename, so that a kill or a power
+// cut leaves the old file or the new one, never a part. Returns the system's
+// error number, 0 when the new file is on disk.
+int ReplaceFile(const Target& target, const QByteArray& bytes) {
+    QByteArray temporary = target.native + ".new-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    if (::fchmod(fd, target.kind == FileKind::Regular ? target.mode : NewFileMode()) != 0)
+        error = errno;
+    for (qsizetype done = 0; !error && done < bytes.size();) {
+        const ssize_t count = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (count >= 0)
+            done += count;
+        else if (errno != EINTR)
+            error = errno;
+    }
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (!error && ::rename(temporary.constData(), target.native.constData()) != 0)
+        error = errno;
+    if (error)
+        ::unlink(temporary.constData());
+    return error;
+}
+
+// QSettings keeps every file it has opened in a process-wide cache, and a value
+// whose save failed stays pending there: the next QSettings of that file, even
+// one that only reads, saves it later, over newer contents and without the
+// store's lock. So QSettings never writes the settings file itself: it edits a
+// copy under a name used only once, and the store puts the result in place.
+// Returns the edited bytes, or why they could not be made.
+std::variant<QByteArray, QString> Edited(const QByteArray& base,
+                                         const QList<SettingText>& values) {
+    static QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/sumquill-XXXXXX"));
+    static quint64 copies = 0;
+    if (!scratch.isValid())
+        return scratch.errorString();
+    const QString path = scratch.filePath(QString::number(++copies) + QStringLiteral(".ini"));
+    QFile copy(path);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(base) != base.size() || !copy.flush())
+        return copy.errorString();
+    copy.close();
+    bool saved = false;
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        for (const SettingText& value : values)
+            settings.setValue(KeyOf(value.section, value.name), UpToFirstZero(value.text));
+        settings.sync();
+        // A format error only says how well the copy parsed.
+        saved = settings.status() != QSettings::AccessError;
+    }
+    QByteArray edited;
+    if (saved && copy.open(QIODevice::ReadOnly))
+        edited = copy.readAll();
+    const QString reason = copy.errorString();
+    copy.remove();
+    if (!saved)
+        return QStringLiteral("The temporary copy in \"%1\" could not be saved").arg(scratch.path());
+    if (edited.isEmpty())
+        return reason;
+    return edited;
 }
 
 } // namespace
@@ -285,12 +409,50 @@ std::unique_ptr<SettingsStore> OpenSettingsStore() {
     return store;
 }
 
-// A QSettings object lives for one read or write only, so that it re-reads the
-// file when another process has changed it.
+QString SetAsideUnusableSettingsFile(SettingsStore& store) {
+    const StoreLock lock(store);
+    const Target target = Resolve(store);
+    if (target.kind != FileKind::Regular)
+        return {};
+    QString problem;
+    if (target.size > MaxSettingsFileSize) {
+        problem = TooLarge(target.path, target.size);
+    } else {
+        const auto bytes = ReadBounded(target.native);
+        if (const int* error = std::get_if<int>(&bytes))
+            problem = QStringLiteral("The settings file \"%1\" cannot be read (%2)")
+                          .arg(target.path, Reason(*error));
+        else if (std::get<QByteArray>(bytes).size() > MaxSettingsFileSize)
+            problem = TooLarge(target.path, std::get<QByteArray>(bytes).size());
+        else
+            return {};
+    }
+    // Never over an earlier file set aside: that may be the one worth keeping.
+    for (int n = 1; n <= 100; ++n) {
+        const QString aside = target.path + QStringLiteral(".set-aside") +
+                              (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+        if (::renameat2(AT_FDCWD, target.native.constData(), AT_FDCWD,
+                        QFile::encodeName(aside).constData(), RENAME_NOREPLACE) == 0) {
+            SyncFolderOf(target.path);
+            return problem + QStringLiteral(". It was moved to \"%1\", and the program starts "
+                                            "with the default settings")
+                                 .arg(aside);
+        }
+        if (errno != EEXIST)
+            throw SumquillError(problem + QStringLiteral(", and it could not be moved aside (%1)")
+                                              .arg(Reason(errno)));
+    }
+    throw SumquillError(problem + QStringLiteral(", and there is no free name beside it"));
+}
+
+// A QSettings object lives for one read only, so that it re-reads the file when
+// another process has changed it.
 QString ReadSetting(SettingsStore& store, const QString& section, const QString& name) {
     const Target target = Resolve(store);
     if (target.kind != FileKind::Regular)
         return {};
+    if (target.size > MaxSettingsFileSize)
+        throw SumquillError(TooLarge(target.path, target.size));
     QSettings settings(target.path, QSettings::IniFormat);
     const QVariant value = settings.value(KeyOf(section, name));
     if (!value.isValid())
@@ -300,23 +462,46 @@ QString ReadSetting(SettingsStore& store, const QString& section, const QString&
     return UpToFirstZero(value.toString());
 }
 
-// QSettings::status() cannot tell whether the save worked: it also carries the
-// parse result of the file as it was (a stray line above the first section is a
-// FormatError), and it keeps the first error it met. The file itself can.
 void WriteSetting(SettingsStore& store, const QString& section, const QString& name,
                   const QString& text) {
+    WriteSettings(store, {{section, name, text}});
+}
+
+void WriteSettings(SettingsStore& store, const QList<SettingText>& values) {
+    if (values.isEmpty())
+        return;
+    const QString& name = values.constFirst().name;
     const StoreLock lock(store);
     const Target target = Resolve(store);
     if (target.kind == FileKind::Folder)
-        throw FailedToSetData(name);
-    const FileState before = StateOf(target.native);
-    {
-        QSettings settings(target.path, QSettings::IniFormat);
-        settings.setValue(KeyOf(section, name), UpToFirstZero(text));
-        settings.sync();
+        throw FailedToSetData(name, Reason(EISDIR));
+    QByteArray base;
+    if (target.kind == FileKind::Regular) {
+        if (target.size > MaxSettingsFileSize)
+            throw FailedToSetData(name, TooLarge(target.path, target.size));
+        // A file made read-only keeps its settings, as it did when Qt saved it.
+        const FileDescriptor writable(
+            ::open(target.native.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        if (writable.get() < 0)
+            throw FailedToSetData(name, Reason(errno));
+        auto bytes = ReadBounded(target.native);
+        if (const int* error = std::get_if<int>(&bytes))
+            throw FailedToSetData(name, Reason(*error));
+        base = std::move(std::get<QByteArray>(bytes));
+        if (base.size() > MaxSettingsFileSize)
+            throw FailedToSetData(name, TooLarge(target.path, base.size()));
     }
-    if (!Replaced(before, StateOf(target.native)))
-        throw FailedToSetData(name);
+    auto edited = Edited(base, values);
+    if (const QString* reason = std::get_if<QString>(&edited))
+        throw FailedToSetData(name, *reason);
+    const QByteArray& bytes = std::get<QByteArray>(edited);
+    // Kept below the bound, or the next start would set the whole file aside.
+    if (bytes.size() > MaxSettingsFileSize)
+        throw FailedToSetData(
+            name, QStringLiteral("The settings file would grow past 1 MiB (%1 bytes)").arg(bytes.size()));
+    const FileState before = StateOf(target.native);
+    if (const int error = ReplaceFile(target, bytes))
+        throw FailedToSetData(name, Reason(error));
     StampLaterThan(target.native, before);
     SyncFolderOf(target.path);
 }

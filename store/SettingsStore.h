@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -40,6 +41,11 @@ private:
     SettingsStore& store_;
 };
 
+// A settings file of this program holds a few hundred bytes; even a caption of
+// a hundred thousand characters of any script keeps it well below this. A file
+// past it is no settings file of ours, and reading it would stall the window.
+inline constexpr qint64 MaxSettingsFileSize = qint64(1) << 20;
+
 // Where the settings live: $XDG_CONFIG_HOME/Tarnwick Software/Sumquill 1.10.ini
 // (~/.config when XDG_CONFIG_HOME is not set). Looked up anew on every call.
 QString SettingsFilePath();
@@ -55,12 +61,33 @@ QString SettingsFilePath();
 // when that folder cannot be made.
 std::unique_ptr<SettingsStore> OpenSettingsStore();
 
+// Moves a settings file that is too large or cannot be read to a free name beside
+// it ("Sumquill 1.10.ini.set-aside", then "...set-aside-2" and so on), so that
+// the program starts from the defaults and nothing is lost. Returns what was
+// done, for the user, or empty text when the file is fine or missing. Throws
+// when such a file cannot be moved.
+QString SetAsideUnusableSettingsFile(SettingsStore& store);
+
 // The text of a value; empty when the section or the value is missing. Throws
-// "Invalid data type for '%s'" when the value is not plain text.
+// "Invalid data type for '%s'" when the value is not plain text, and names the
+// file when it is larger than MaxSettingsFileSize.
 QString ReadSetting(SettingsStore& store, const QString& section, const QString& name);
 
 // Stores the text and makes sure it is on disk before returning. Throws
-// "Failed to set data for '%s'" exactly when the file on disk was not replaced
-// by one that holds it; how well the old file parsed plays no part.
+// "Failed to set data for '%s'", followed by the reason ("No space left on
+// device", "Permission denied"), exactly when the file on disk was not replaced
+// by one that holds it; how well the old file parsed plays no part. A failed
+// write leaves nothing pending: the next read shows what is on disk, and no
+// later write brings the lost value back.
 void WriteSetting(SettingsStore& store, const QString& section, const QString& name,
                   const QString& text);
+
+struct SettingText {
+    QString section;
+    QString name;
+    QString text;
+};
+
+// Several values in one replacement of the file: all of them reach the disk or
+// none does. The failure names the first value.
+void WriteSettings(SettingsStore& store, const QList<SettingText>& values);

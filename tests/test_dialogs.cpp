@@ -2,6 +2,8 @@
 // platform's file and colour pickers faked.
 #include "DialogFixture.h"
 
+#include <QWindow>
+
 class DialogsTest : public QObject {
     Q_OBJECT
 
@@ -13,6 +15,7 @@ private slots:
     void switchesShowNoOnlyForExactNo_data();
     void switchesShowNoOnlyForExactNo();
     void emptyCaptionStoresABlank();
+    void captionIsKeptAndShownWhole();
     void restoreDefaultsThenCancelChangesNothing();
     void storedColours_data();
     void storedColours();
@@ -150,6 +153,18 @@ void DialogsTest::emptyCaptionStoresABlank() {
     }));
     QCOMPARE(Stored("Caption"), QStringLiteral(" "));
     QCOMPARE(f.w().windowTitle(), QStringLiteral(" "));
+}
+
+// Longer than a line edit takes by default, and with Qt's modified mark in it:
+// OK with nothing changed stores it as it was, and the title shows it all.
+void DialogsTest::captionIsKeptAndShownWhole() {
+    const QString caption = QStringLiteral("Sums [*] for Anna [*][*] ").repeated(4000);
+    Fixture f({{"Caption", caption}});
+    QCOMPARE(f.w().windowHandle()->title(), caption);
+    QVERIFY(f.settings([](TForm4& d) { Click(d.bitBtn1()); }));
+    QCOMPARE(Stored("Caption"), caption);
+    QCOMPARE(f.w().windowHandle()->title(), caption);
+    QCOMPARE(f.errors, QStringList());
 }
 
 void DialogsTest::restoreDefaultsThenCancelChangesNothing() {

@@ -118,6 +118,40 @@ private slots:
         QCOMPARE(lines, (QStringList{"First", QString::fromLatin1(longLine), "Last"}));
     }
 
+    // A pack is a few kilobytes; a file far larger is refused unread, so that it
+    // neither freezes the window nor takes all memory. Up to 1 MiB is read.
+    void sizeBound_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("1 MiB") << (qint64(1) << 20) << true;
+        QTest::newRow("1 MiB and a byte") << (qint64(1) << 20) + 1 << false;
+        QTest::newRow("2 GiB") << (qint64(2) << 30) << false;
+    }
+    void sizeBound() {
+        QFETCH(qint64, size);
+        QFETCH(bool, loads);
+        TestEnvironment env;
+        const QString path = env.path(QStringLiteral("huge.lng"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write("Line\n") == 5);
+            QVERIFY(file.resize(size)); // sparse: the rest reads as zero bytes
+        }
+        LanguageLines lines = {QStringLiteral("stale")};
+        const QString message = MessageOf([&] { LoadLanguagePack(lines, path); });
+        if (loads) {
+            QCOMPARE(message, QString());
+            QCOMPARE(lines, QStringList{"Line"});
+        } else {
+            QCOMPARE(message, QStringLiteral("Cannot open file \"%1\". The file holds %2 bytes, "
+                                             "far more than any language pack (at most 1 MiB)")
+                                  .arg(path)
+                                  .arg(size));
+            QVERIFY(lines.isEmpty());
+        }
+    }
+
     // Only a regular file is read; a pipe or a device would block the window or
     // never end, so each is refused at once, also behind a link. Every node is
     // made in the test's own folder, never a system one.

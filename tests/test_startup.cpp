@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QStyle>
 #include <QtTest>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -81,6 +83,9 @@ private slots:
     void quizValuesFollowSpinEdit1_data();
     void quizValuesFollowSpinEdit1();
     void storeFailureStopsStartUp();
+    void firstStartIsOneSyncedWrite();
+    void unusableFileIsSetAside_data();
+    void unusableFileIsSetAside();
     void hintTimingHoldsForTheFirstWindow();
     void mainWindowOpensWithStoredCaption();
     void mainWindowOpensEvenWhenThePackIsMissing();
@@ -174,7 +179,72 @@ void StartupTest::storeFailureStopsStartUp() {
     TestEnvironment env;
     QVERIFY(QDir().mkpath(SettingsFilePath())); // a folder where the file belongs
     QVERIFY(!PrepareSettingsStore(env.programDirectory()));
-    QCOMPARE(errors, QStringList{"Failed to set data for 'Caption'"});
+    QCOMPARE(errors, QStringList{"Failed to set data for 'Caption'. Is a directory."});
+}
+
+// Every write replaces the file and syncs it: a first start makes one file, not
+// one for each of its 31 values.
+void StartupTest::firstStartIsOneSyncedWrite() {
+    TestEnvironment env;
+    const QString folder = QFileInfo(SettingsFilePath()).absolutePath();
+    QVERIFY(QDir().mkpath(folder));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_MOVED_TO) >= 0);
+    QVERIFY(PrepareSettingsStore(env.programDirectory()));
+    int replaced = 0;
+    alignas(inotify_event) char events[64 * 1024];
+    for (ssize_t length; (length = ::read(watch, events, sizeof events)) > 0;) {
+        for (char* at = events; at < events + length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            replaced += QFile::decodeName(event->name) == QFileInfo(SettingsFilePath()).fileName();
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    QCOMPARE(replaced, 1);
+    QCOMPARE(Stored("Quiz/SpinEdit12"), QStringLiteral("0"));
+}
+
+void StartupTest::unusableFileIsSetAside_data() {
+    QTest::addColumn<bool>("unreadable");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("50 MiB") << false
+                            << "The settings file \"%1\" holds 52428800 bytes, far more than any "
+                               "settings file of this program (at most 1 MiB)";
+    QTest::newRow("unreadable") << true
+                                << "The settings file \"%1\" cannot be read (Permission denied)";
+}
+
+// Such a file is moved to a free name beside it, the user is told where, and
+// the program starts from the defaults; an earlier one set aside stays.
+void StartupTest::unusableFileIsSetAside() {
+    QFETCH(bool, unreadable);
+    QFETCH(QString, problem);
+    TestEnvironment env;
+    const QString path = SettingsFilePath();
+    for (const QString& aside : {path + ".set-aside", path + ".set-aside-2"}) {
+        errors.clear();
+        Store("Stats/Correct", "7");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (!unreadable)
+                QVERIFY(file.resize(52428800)); // sparse
+        }
+        const qint64 size = QFileInfo(path).size();
+        if (unreadable)
+            QVERIFY(QFile::setPermissions(path, {}));
+        {
+            const WithoutRootOverride asAUser;
+            QVERIFY(PrepareSettingsStore(env.programDirectory()));
+        }
+        QCOMPARE(errors, QStringList{problem.arg(path) + ". It was moved to \"" + aside +
+                                     "\", and the program starts with the default settings."});
+        QCOMPARE(QFileInfo(aside).size(), size);
+        QCOMPARE(Stored("Stats/Correct"), QStringLiteral("0"));
+        QCOMPARE(Stored("Interface/Caption"), QStringLiteral("Sumquill 1.10"));
+    }
 }
 
 void StartupTest::hintTimingHoldsForTheFirstWindow() {

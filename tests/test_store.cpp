@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QSet>
 #include <QtTest>
+#include <fcntl.h>
+#include <optional>
+#include <sys/mount.h>
 
 namespace {
 
@@ -28,6 +31,40 @@ template <typename F> QString ErrorOf(F&& call) {
     return QStringLiteral("(no error)");
 }
 
+// The settings folder on a file system of its own of 64 KiB, which can be
+// filled to the last byte and emptied again. Needs root; unmounted at the end.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& folder) : folder_(QFile::encodeName(folder)) {
+        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_)
+            ::umount2(folder_.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    void fill() {
+        const int fd = ::open((folder_ + "/filler").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        const QByteArray block(4096, 'x');
+        while (::write(fd, block.constData(), block.size()) > 0) {
+        }
+        while (::write(fd, block.constData(), 1) > 0) {
+        }
+        ::close(fd);
+    }
+    void empty() { QVERIFY(QFile::remove(QFile::decodeName(folder_ + "/filler"))); }
+
+private:
+    QByteArray folder_;
+    bool mounted_ = false;
+};
+
+QStringList FolderEntries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System |
+                                  QDir::Hidden);
+}
+
 } // namespace
 
 class StoreTest : public QObject {
@@ -47,6 +84,9 @@ private slots:
     void linkToRegularFileIsFollowed_data();
     void linkToRegularFileIsFollowed();
     void storeFolderThatCannotBeMade();
+    void failedWriteLeavesNothingPending_data();
+    void failedWriteLeavesNothingPending();
+    void oversizedFileIsRefusedUnread();
     void parseColour_data();
     void parseColour();
     void invalidColour_data();
@@ -69,6 +109,9 @@ void StoreTest::textRoundTrip_data() {
     QTest::newRow("ini syntax") << "[Stats]\n; x=1 # y";
     QTest::newRow("accents") << "Größe façade ü €";
     QTest::newRow("path") << "/home/kid/My Sounds/ding.wav";
+    QTest::newRow("Qt's modified mark") << "Sums [*] for Anna";
+    QTest::newRow("100 000 characters") << QString(100'000, QChar(u'\u00e9'));
+    QTest::newRow("50 000 characters of Chinese") << QString(50'000, QChar(u'\u4e2d'));
 }
 
 void StoreTest::textRoundTrip() {
@@ -139,7 +182,7 @@ void StoreTest::unwritableStoreFails() {
     // A folder where the file should be: nothing can be written, even as root.
     QVERIFY(QDir().mkpath(SettingsFilePath()));
     QCOMPARE(ErrorOf([&] { WriteSetting(*store, "Interface", "Caption", "x"); }),
-             QStringLiteral("Failed to set data for 'Caption'"));
+             QStringLiteral("Failed to set data for 'Caption'. Is a directory"));
 }
 
 void StoreTest::writeOverMalformedFileSucceeds_data() {
@@ -214,6 +257,91 @@ void StoreTest::storeFolderThatCannotBeMade() {
     const QString message = ErrorOf([] { OpenSettingsStore(); });
     QVERIFY2(message.startsWith("Failed to create key ") && message.endsWith("Tarnwick Software"),
              qPrintable(message));
+}
+
+void StoreTest::failedWriteLeavesNothingPending_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("full disk") << "full disk" << "No space left on device";
+    QTest::newRow("read-only file") << "read-only file" << "Permission denied";
+    QTest::newRow("read-only folder") << "read-only folder" << "Permission denied";
+}
+
+// A value that did not reach the disk is dropped: the next read shows the file
+// as it is, and after the file has been changed by hand the next write keeps
+// the newer contents. Qt's settings cache used to keep the lost value pending
+// and save it at the next read, over the hand-edited counters.
+void StoreTest::failedWriteLeavesNothingPending() {
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    TestEnvironment env;
+    const QString folder = QFileInfo(SettingsFilePath()).absolutePath();
+    QVERIFY(QDir().mkpath(folder));
+    std::optional<SmallDisk> disk;
+    if (fault == "full disk") {
+        disk.emplace(folder);
+        if (!disk->mounted())
+            QSKIP("mounting a small file system needs root");
+    }
+    auto store = OpenSettingsStore();
+    WriteSettings(*store, {{"Stats", "Correct", "1"}, {"Stats", "Wrong", "3"}});
+
+    const QString lockedPath = fault == "read-only folder" ? folder : SettingsFilePath();
+    const QFile::Permissions permissions = QFile::permissions(lockedPath);
+    if (disk)
+        disk->fill();
+    else
+        QVERIFY(QFile::setPermissions(lockedPath, QFile::ReadOwner | QFile::ExeOwner));
+    {
+        const WithoutRootOverride asAUser;
+        for (int click = 0; click < 2; ++click)
+            QCOMPARE(ErrorOf([&] { UpdateCounter(*store, "Correct"); }),
+                     "Failed to set data for 'Correct'. " + reason);
+        QCOMPARE(ReadSetting(*store, "Stats", "Correct"), QStringLiteral("1"));
+    }
+    if (disk)
+        disk->empty();
+    else
+        QVERIFY(QFile::setPermissions(lockedPath, permissions));
+
+    WriteSettingsFile("[Stats]\nCorrect=100\nWrong=100\n");
+    QCOMPARE(ReadSetting(*store, "Stats", "Wrong"), QStringLiteral("100"));
+    UpdateCounter(*store, "Wrong");
+    QCOMPARE(ReadSetting(*store, "Stats", "Correct"), QStringLiteral("100"));
+    QCOMPARE(ReadSetting(*store, "Stats", "Wrong"), QStringLiteral("101"));
+    QCOMPARE(FolderEntries(folder), QStringList{QFileInfo(SettingsFilePath()).fileName()});
+}
+
+// A file far larger than any settings file is refused before it is read, and
+// left as it is; so is a write that would make the file that large.
+void StoreTest::oversizedFileIsRefusedUnread() {
+    TestEnvironment env;
+    auto store = OpenSettingsStore();
+    WriteSetting(*store, "Interface", "Caption", "kept");
+    const QString tooLong(400'000, QChar(u'\u4e2d')); // three bytes each in UTF-8
+    const QString grows = ErrorOf([&] { WriteSetting(*store, "Interface", "Caption", tooLong); });
+    QVERIFY2(grows.startsWith("Failed to set data for 'Caption'. The settings file would grow "
+                              "past 1 MiB"),
+             qPrintable(grows));
+    QCOMPARE(ReadSetting(*store, "Interface", "Caption"), QStringLiteral("kept"));
+
+    const qint64 size = 50 * MaxSettingsFileSize;
+    {
+        QFile file(SettingsFilePath());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(size)); // sparse: no 50 MB written
+    }
+    const QString tooLarge =
+        QStringLiteral("The settings file \"%1\" holds %2 bytes, far more than any settings "
+                       "file of this program (at most 1 MiB)")
+            .arg(SettingsFilePath())
+            .arg(size);
+    QCOMPARE(ErrorOf([&] { ReadSetting(*store, "Interface", "Caption"); }), tooLarge);
+    QCOMPARE(ErrorOf([&] { WriteSetting(*store, "Interface", "Caption", "new"); }),
+             "Failed to set data for 'Caption'. " + tooLarge);
+    QCOMPARE(ErrorOf([&] { UpdateCounter(*store, "Correct"); }),
+             "Failed to set data for 'Correct'. " + tooLarge);
+    QCOMPARE(QFileInfo(SettingsFilePath()).size(), size);
 }
 
 void StoreTest::parseColour_data() {
