@@ -26,9 +26,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Far longer than any write of another copy takes, short enough that a copy
-// stopped in a debugger does not freeze this one for good.
-constexpr auto kLockWait = 2s;
+// Far longer than any write of another copy takes, even on a machine so busy
+// that a synced write takes a second, short enough that a copy stopped in a
+// debugger does not freeze this one for good.
+constexpr auto kLockWait = 10s;
 // Polled rather than waited on, so that the wait can end: a copy that has just
 // let the lock go may take it again at once, so a waiter must look often.
 constexpr auto kLockPoll = 100us;

@@ -26,7 +26,7 @@ private:
 
 // Holds the store's lock between processes for as long as it lives: every write
 // takes it, and the counter update holds it across its read, add and write so
-// that two running copies lose no count. It waits at most two seconds for
+// that two running copies lose no count. It waits at most ten seconds for
 // another copy to let go, then goes ahead without it, as the store did before
 // it had a lock. Once it holds the lock it clears what a killed writer left
 // beside the file. Nested locks on one handle share the first one.
