@@ -28,7 +28,7 @@ constexpr auto kAnswerWait = 10s;
 constexpr auto kRetryPause = 10ms;
 constexpr char kShowRequest[] = "show\n";
 constexpr char kShowAnswer[] = "ok";
-// Far more than any token; a longer request is no request of ours.
+// Far more than any activation token needs.
 constexpr size_t kMaxRequest = 4096;
 
 // The file every copy for this settings file agrees on, however its path is
