@@ -96,11 +96,12 @@ private:
 // answered that it will.
 bool AskToShow(const sockaddr_un& address, const QByteArray& token,
                std::chrono::steady_clock::time_point deadline) {
-    const Descriptor socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    // Non-blocking: a copy that has stopped serving never holds this one up.
+    const Descriptor socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (socket.get() < 0)
         return false;
     if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        return false; // not listening yet, or gone
+        return false; // not listening yet, gone, or its queue is full
     const QByteArray request = kShowRequest + token.left(kMaxRequest - sizeof kShowRequest);
     if (::send(socket.get(), request.constData(), size_t(request.size()), MSG_NOSIGNAL) < 0)
         return false;
@@ -111,8 +112,7 @@ bool AskToShow(const sockaddr_un& address, const QByteArray& token,
     while (ready < 0 && errno == EINTR);
     char reply[sizeof kShowAnswer] = {};
     return ready == 1 &&
-           ::recv(socket.get(), reply, sizeof reply, MSG_DONTWAIT) ==
-               ssize_t(sizeof kShowAnswer - 1) &&
+           ::recv(socket.get(), reply, sizeof reply, 0) == ssize_t(sizeof kShowAnswer - 1) &&
            std::memcmp(reply, kShowAnswer, sizeof kShowAnswer - 1) == 0;
 }
 
