@@ -5,15 +5,34 @@
 #include "Files.h"
 #include "SettingsStore.h"
 #include "SettingsTable.h"
+#include "ShippedPacks.h"
 
+#include <QLocale>
 #include <cstdio>
 
+namespace {
+
+// A first start speaks the desktop's language when a pack of it ships.
+QString SeedText(const SettingDefinition& setting, const QString& executableDirectory,
+                 const QStringList& uiLanguages) {
+    if (NameOf(setting) == NameOf(Setting::LanguagePack)) {
+        const QString pack = PackForLanguages(uiLanguages);
+        if (!pack.isEmpty())
+            return FileBesideProgram(executableDirectory, pack);
+    }
+    return DefaultText(setting, executableDirectory);
+}
+
+} // namespace
+
 // Everything missing goes to disk in one synced write, not one for each value.
-void SeedSettings(SettingsStore& store, const QString& executableDirectory) {
+void SeedSettings(SettingsStore& store, const QString& executableDirectory,
+                  const QStringList& uiLanguages) {
     QList<SettingText> missing;
     for (const SettingDefinition& setting : SeededSettings) {
         if (ReadSetting(store, setting.section, setting.name).isEmpty())
-            missing.append({setting.section, setting.name, DefaultText(setting, executableDirectory)});
+            missing.append({setting.section, setting.name,
+                            SeedText(setting, executableDirectory, uiLanguages)});
     }
     if (ReadSetting(store, QuizSection, QuizSpinEditName(1)).isEmpty()) {
         for (int i = 0; i < int(QuizSpinEditDefaults.size()); ++i)
@@ -43,7 +62,7 @@ std::unique_ptr<SettingsStore> PrepareSettingsStore(const QString& executableDir
         // Told, not fatal: the file is kept beside, and the program goes on from defaults.
         if (const QString setAside = SetAsideUnusableSettingsFile(*store); !setAside.isEmpty())
             ShowErrorBox(setAside);
-        SeedSettings(*store, executableDirectory);
+        SeedSettings(*store, executableDirectory, QLocale::system().uiLanguages());
         RepairPaths(*store, executableDirectory);
         return store;
     } catch (const SumquillError& error) {

@@ -7,16 +7,43 @@
 #include "MainWindowWiring.h"
 #include "Product.h"
 #include "SettingsStore.h"
+#include "SingleCopy.h"
 #include "Startup.h"
 #include "TForm1.h"
 
 #include <QApplication>
+
+namespace {
+
+// Another start of the program for the same settings brings this window, or the
+// dialog open over it, to the front. On Wayland the desktop allows that only
+// with the activation token it gave that start, which Qt takes from the
+// environment at the next activation.
+void BringToFront(QWidget& mainWindow, const QByteArray& activationToken) {
+    if (!activationToken.isEmpty() && QGuiApplication::platformName() == u"wayland")
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+    mainWindow.setWindowState((mainWindow.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    mainWindow.raise();
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front)
+        front = &mainWindow;
+    front->raise();
+    front->activateWindow();
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     DescribeApplication();
     // Answered before QApplication, which cannot start without a display.
     if (const std::optional<int> exitCode = AnswerCommandLine(argc, argv))
         return *exitCode;
+
+    // A second start for the same settings shows the running window and ends,
+    // before it connects to the display.
+    SingleCopy singleCopy(SettingsFilePath());
+    if (!singleCopy.claim(qgetenv("XDG_ACTIVATION_TOKEN")))
+        return 0;
 
     // Hints show after 1 ms and stay 10 s, from the very first window on.
     SetHintTiming(1, 10000);
@@ -35,5 +62,6 @@ int main(int argc, char* argv[]) {
     TForm1 mainWindow;
     WireMainWindow(mainWindow, *store);
     mainWindow.show();
+    singleCopy.serve([&mainWindow](const QByteArray& token) { BringToFront(mainWindow, token); });
     return app.exec();
 }

@@ -56,6 +56,8 @@ inline constexpr const SettingDefinition& Caption = SeededSettings[0];
 inline constexpr const SettingDefinition& AnimatedButtons = SeededSettings[1];
 inline constexpr const SettingDefinition& PlaySounds = SeededSettings[2];
 inline constexpr const SettingDefinition& BackgroundImage = SeededSettings[3];
+// A first start seeds it with the pack of the desktop's language; its default
+// is what a pack that has gone missing is set back to.
 inline constexpr const SettingDefinition& LanguagePack = SeededSettings[4];
 // Sound1 to Sound6, by what each is heard for.
 inline constexpr const SettingDefinition& IntroSound = SeededSettings[5];

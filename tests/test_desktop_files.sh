@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary DESTDIR and checks what the desktop
 # reads there: the desktop entry and the AppStream metainfo pass their
-# validators without errors or warnings, they name each other and the icon,
+# validators without errors or warnings (the entry without a hint), speak
+# every language a pack ships in, they name each other and the icon,
 # and the icon theme holds the icon at every size.
 #   test_desktop_files.sh BUILD_DIR APP_ID
 set -euo pipefail
@@ -23,15 +24,11 @@ metainfo=$share/metainfo/$app_id.metainfo.xml
 [ -f "$desktop_file" ] || fail "no desktop entry at $desktop_file"
 [ -f "$metainfo" ] || fail "no metainfo at $metainfo"
 
-# The validator's hints are advice (the entry names two main categories on
-# purpose: Education for the subject, Game for the kids' games menu).
+# Not even a hint: one main category, so that menus list the program once.
 validation=$(desktop-file-validate "$desktop_file" 2>&1) || fail "desktop-file-validate: $validation"
-if grep -E ': (error|warning):' <<<"$validation"; then
-    fail "desktop-file-validate complains"
-fi
-echo "$validation"
+[ -z "$validation" ] || fail "desktop-file-validate complains: $validation"
 
-for check in "validate --no-net $metainfo" "validate-tree --no-net $work/root"; do
+for check in "validate --pedantic --no-net $metainfo" "validate-tree --pedantic --no-net $work/root"; do
     # shellcheck disable=SC2086 # the words of the check are meant to split
     validation=$(appstreamcli $check 2>&1) || fail "appstreamcli $check: $validation"
     if grep -E '^\s*[EW]: ' <<<"$validation"; then
@@ -45,9 +42,13 @@ grep -qx "Icon=$app_id" "$desktop_file" || fail "desktop entry's icon is not $ap
 grep -qx "Exec=sumquill" "$desktop_file" || fail "desktop entry does not start sumquill"
 grep -qF "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
     fail "metainfo does not launch $app_id.desktop"
-for lang in de fr es it nl tr; do
+# Every language a pack ships in, in both files.
+for lang in de fr es it nl tr pt_BR pl sv da nb fi cs ru uk el ro hu; do
     for key in GenericName Comment Keywords; do
         grep -q "^$key\[$lang\]=." "$desktop_file" || fail "no $key[$lang] in the desktop entry"
+    done
+    for element in summary keyword; do
+        grep -q "<$element xml:lang=\"$lang\">" "$metainfo" || fail "no $element for $lang in the metainfo"
     done
 done
 [ -f "$share/icons/hicolor/scalable/apps/$app_id.svg" ] || fail "no scalable icon"

@@ -1,6 +1,7 @@
 // The settings dialog, opened from the main window's popup menu, with the
 // platform's file and colour pickers faked.
 #include "DialogFixture.h"
+#include "ShippedPacks.h"
 
 #include <QWindow>
 
@@ -488,9 +489,8 @@ void DialogsTest::unreadableSettingIsLeftAlone() {
 
 void DialogsTest::okAndCancelWordsFit_data() {
     QTest::addColumn<QString>("pack");
-    for (const char* pack : {"english.lng", "deutsch.lng", "francais.lng", "espanol.lng",
-                             "italiano.lng", "nederlands.lng", "turkce.lng"})
-        QTest::newRow(pack) << DataFile(pack);
+    for (const ShippedPack& pack : ShippedPacks)
+        QTest::newRow(pack.fileName) << DataFile(pack.fileName);
 }
 
 void DialogsTest::okAndCancelWordsFit() {

@@ -36,7 +36,10 @@ program_dir=$usr/lib/sumquill
 [ "$(readlink "$usr/bin/sumquill")" = ../lib/sumquill/sumquill ] ||
     fail "bin/sumquill points at $(readlink "$usr/bin/sumquill")"
 [ -x "$program_dir/sumquill" ] || fail "no program in lib/sumquill"
-packs=(english.lng deutsch.lng francais.lng espanol.lng italiano.lng nederlands.lng turkce.lng)
+# Every pack of the build, nineteen of them.
+packs=()
+for pack in "$build"/bin/*.lng; do packs+=("$(basename "$pack")"); done
+[ ${#packs[@]} -eq 19 ] || fail "${#packs[@]} language packs in the build, not 19"
 sounds=(wind.wav elevator.wav fall.wav wrong.wav correct.wav next.wav nose.wav)
 for file in "${packs[@]}" "${sounds[@]}"; do
     [ -f "$program_dir/$file" ] || fail "lib/sumquill/$file is missing"
@@ -54,6 +57,9 @@ done
 mkdir -p "$work/home" "$work/config"
 export DISPLAY=":$(head -n 1 "$work/display")" QT_QPA_PLATFORM=xcb
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
+# A Russian desktop: the first start picks the Russian pack beside the program.
+unset LANGUAGE LC_ALL LC_MESSAGES
+export LANG=ru_RU.UTF-8
 "$usr/bin/sumquill" >"$work/sumquill.log" 2>&1 &
 app_pid=$!
 
@@ -79,7 +85,7 @@ icon=$(xprop -id "$window" -notype _NET_WM_ICON)
 # found beside the real program although it was started through the link.
 settings="$XDG_CONFIG_HOME/Tarnwick Software/Sumquill 1.10.ini"
 [ -f "$settings" ] || fail "no settings file at $settings"
-for file in english.lng wind.wav elevator.wav fall.wav wrong.wav correct.wav next.wav; do
+for file in russkiy.lng wind.wav elevator.wav fall.wav wrong.wav correct.wav next.wav; do
     grep -qF "=$program_dir/$file" "$settings" || fail "settings do not name $program_dir/$file"
 done
 if grep -qF "$(cd "$build" && pwd)" "$settings"; then

@@ -1,5 +1,6 @@
 #include "Error.h"
 #include "LanguagePack.h"
+#include "ShippedPacks.h"
 #include "TestEnvironment.h"
 
 #include <QFile>
@@ -225,9 +226,20 @@ private slots:
 
     void shippedPack_data() {
         QTest::addColumn<QString>("name");
-        for (const char* name : {"english.lng", "deutsch.lng", "francais.lng", "espanol.lng",
-                                 "italiano.lng", "nederlands.lng", "turkce.lng"})
-            QTest::newRow(name) << QString::fromLatin1(name);
+        for (const ShippedPack& pack : ShippedPacks)
+            QTest::newRow(pack.fileName) << QString::fromLatin1(pack.fileName);
+    }
+    // The table of packs and languages, the packs in the source and those beside
+    // the built program are the same nineteen.
+    void shippedPacksAreTheTable() {
+        QStringList table;
+        for (const ShippedPack& pack : ShippedPacks)
+            table << QString::fromLatin1(pack.fileName);
+        table.sort();
+        QCOMPARE(QDir(SUMQUILL_DATA_DIR).entryList({"*.lng"}, QDir::Files, QDir::Name), table);
+        for (const QString& name : table)
+            QVERIFY2(QFileInfo(QStringLiteral(SUMQUILL_BIN_DIR "/") + name).isFile(),
+                     qPrintable(name + " is not beside the program"));
     }
     void shippedPack() {
         QFETCH(QString, name);

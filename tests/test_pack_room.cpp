@@ -6,6 +6,7 @@
 #include "MainWindowWiring.h"
 #include "SettingsStore.h"
 #include "SettingsTable.h"
+#include "ShippedPacks.h"
 #include "TForm1.h"
 #include "TForm4.h"
 #include "TForm6.h"
@@ -26,9 +27,6 @@
 // a list of rooms (see MainWindowRooms); CheckRooms reports every overflow.
 
 namespace {
-
-const char* const ShippedPacks[] = {"english.lng",  "deutsch.lng",    "francais.lng", "espanol.lng",
-                                    "italiano.lng", "nederlands.lng", "turkce.lng"};
 
 QString PackPath(const QString& name) {
     return QStringLiteral(SUMQUILL_DATA_DIR "/") + name;
@@ -268,8 +266,8 @@ private slots:
 private:
     static void PacksData() {
         QTest::addColumn<QString>("pack");
-        for (const char* name : ShippedPacks)
-            QTest::newRow(name) << PackPath(QString::fromLatin1(name));
+        for (const ShippedPack& pack : ShippedPacks)
+            QTest::newRow(pack.fileName) << PackPath(QString::fromLatin1(pack.fileName));
     }
 
     QStringList errors;

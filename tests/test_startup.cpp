@@ -1,12 +1,14 @@
 #include "ErrorBox.h"
 #include "HintTiming.h"
 #include "SettingsStore.h"
+#include "ShippedPacks.h"
 #include "Startup.h"
 #include "TForm1.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QStyle>
 #include <QtTest>
@@ -65,6 +67,34 @@ void Touch(const QString& path) {
     QVERIFY(file.open(QIODevice::WriteOnly));
 }
 
+// Each language's desktop locale and the pack its first start must show.
+const QList<QPair<const char*, const char*>> DesktopLocales{
+    {"en_US", "english.lng"},   {"de_DE", "deutsch.lng"},   {"fr_FR", "francais.lng"},
+    {"es_ES", "espanol.lng"},   {"it_IT", "italiano.lng"},  {"nl_NL", "nederlands.lng"},
+    {"tr_TR", "turkce.lng"},    {"pt_BR", "portugues.lng"}, {"pl_PL", "polski.lng"},
+    {"sv_SE", "svenska.lng"},   {"da_DK", "dansk.lng"},     {"nb_NO", "norsk.lng"},
+    {"fi_FI", "suomi.lng"},     {"cs_CZ", "cestina.lng"},   {"ru_RU", "russkiy.lng"},
+    {"uk_UA", "ukrainska.lng"}, {"el_GR", "ellinika.lng"},  {"ro_RO", "romana.lng"},
+    {"hu_HU", "magyar.lng"},
+};
+
+// The start-up's settings pass in a process of its own, which reads the locale
+// from exactly `locale` ("NAME=value" entries) as the program would at its start.
+bool PrepareInProcess(const QString& programDirectory, const QStringList& locale) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : environment.keys())
+        if (name == "LANG" || name == "LANGUAGE" || name.startsWith("LC_"))
+            environment.remove(name);
+    for (const QString& entry : locale)
+        environment.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+    QProcess start;
+    start.setProcessEnvironment(environment);
+    start.setProcessChannelMode(QProcess::ForwardedChannels);
+    start.start(QCoreApplication::applicationFilePath(), {"--prepare", programDirectory});
+    return start.waitForFinished(60000) && start.exitStatus() == QProcess::NormalExit &&
+           start.exitCode() == 0;
+}
+
 } // namespace
 
 class StartupTest : public QObject {
@@ -78,6 +108,10 @@ private slots:
     void cleanup() { SetErrorBoxRecorderForTesting(nullptr); }
 
     void firstStartWritesEveryDefault();
+    void packForLanguages_data();
+    void packForLanguages();
+    void firstPackFollowsTheDesktop_data();
+    void firstPackFollowsTheDesktop();
     void repairsPathsThatNameNoFile();
     void leavesOtherValuesAlone();
     void quizValuesFollowSpinEdit1_data();
@@ -105,6 +139,99 @@ void StartupTest::firstStartWritesEveryDefault() {
         QCOMPARE(settings.value(key).toString(), expected);
     }
     QVERIFY(errors.isEmpty());
+}
+
+void StartupTest::packForLanguages_data() {
+    QTest::addColumn<QStringList>("uiLanguages");
+    QTest::addColumn<QString>("pack");
+    QTest::newRow("tag with region and script")
+        << QStringList{"pt-BR", "pt-Latn-BR", "pt"} << "portugues.lng";
+    QTest::newRow("European Portuguese") << QStringList{"pt-PT", "pt-Latn-PT"} << "portugues.lng";
+    QTest::newRow("Nynorsk") << QStringList{"nn-NO", "nn-Latn-NO", "nn"} << "norsk.lng";
+    QTest::newRow("old Norwegian code") << QStringList{"no"} << "norsk.lng";
+    QTest::newRow("locale name") << QStringList{"de_AT.UTF-8@euro"} << "deutsch.lng";
+    QTest::newRow("capitals") << QStringList{"EL-gr"} << "ellinika.lng";
+    QTest::newRow("first known wins") << QStringList{"xx", "C", "uk", "ru"} << "ukrainska.lng";
+    QTest::newRow("English before German") << QStringList{"en-GB", "de"} << "english.lng";
+    QTest::newRow("code that only starts alike") << QStringList{"ptx", "sva"} << "";
+    QTest::newRow("no language") << QStringList{"C"} << "";
+    QTest::newRow("unknown") << QStringList{"zh-CN", "zh-Hans-CN", "zh"} << "";
+    QTest::newRow("empty") << QStringList{} << "";
+}
+
+void StartupTest::packForLanguages() {
+    QFETCH(QStringList, uiLanguages);
+    QFETCH(QString, pack);
+    QCOMPARE(PackForLanguages(uiLanguages), pack);
+}
+
+void StartupTest::firstPackFollowsTheDesktop_data() {
+    QTest::addColumn<QStringList>("locale");
+    QTest::addColumn<QString>("stored"); // before the start, in the program's folder
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<QString>("pack");
+    for (const auto& [locale, pack] : DesktopLocales)
+        QTest::addRow("LANG=%s", locale)
+            << QStringList{QStringLiteral("LANG=%1.UTF-8").arg(locale)} << ""
+            << "" << pack;
+    QTest::newRow("Portugal") << QStringList{"LANG=pt_PT.UTF-8"} << ""
+                              << ""
+                              << "portugues.lng";
+    QTest::newRow("Nynorsk") << QStringList{"LANG=nn_NO.UTF-8"} << ""
+                             << ""
+                             << "norsk.lng";
+    QTest::newRow("LANGUAGE=xx:de") << QStringList{"LANGUAGE=xx:de", "LANG=en_US.UTF-8"} << ""
+                                    << ""
+                                    << "deutsch.lng";
+    QTest::newRow("LANGUAGE before LANG") << QStringList{"LANGUAGE=fi:sv", "LANG=de_DE.UTF-8"} << ""
+                                          << ""
+                                          << "suomi.lng";
+    QTest::newRow("LC_ALL before LANG")
+        << QStringList{"LC_ALL=hu_HU.UTF-8", "LANG=de_DE.UTF-8"} << ""
+        << ""
+        << "magyar.lng";
+    QTest::newRow("LC_MESSAGES before LANG")
+        << QStringList{"LC_MESSAGES=cs_CZ.UTF-8", "LANG=de_DE.UTF-8"} << ""
+        << ""
+        << "cestina.lng";
+    QTest::newRow("C.UTF-8") << QStringList{"LANG=C.UTF-8"} << ""
+                             << ""
+                             << "english.lng";
+    QTest::newRow("no locale at all") << QStringList{} << ""
+                                      << ""
+                                      << "english.lng";
+    QTest::newRow("unknown language") << QStringList{"LANG=ja_JP.UTF-8"} << ""
+                                      << ""
+                                      << "english.lng";
+    QTest::newRow("stored pack kept") << QStringList{"LANG=fr_FR.UTF-8"} << "deutsch.lng"
+                                      << ""
+                                      << "deutsch.lng";
+    QTest::newRow("stored English kept") << QStringList{"LANG=ro_RO.UTF-8"} << "english.lng"
+                                         << ""
+                                         << "english.lng";
+    // A pack that is gone is repaired to English as before, whatever the desktop speaks.
+    QTest::newRow("stored pack gone") << QStringList{"LANG=fr_FR.UTF-8"} << "gone.lng"
+                                      << ""
+                                      << "english.lng";
+    QTest::newRow("desktop's pack missing") << QStringList{"LANG=pl_PL.UTF-8"} << ""
+                                            << "polski.lng"
+                                            << "english.lng";
+}
+
+void StartupTest::firstPackFollowsTheDesktop() {
+    QFETCH(QStringList, locale);
+    QFETCH(QString, stored);
+    QFETCH(QString, missing);
+    QFETCH(QString, pack);
+    TestEnvironment env;
+    const QString dir = env.programDirectory();
+    for (const auto& desktop : DesktopLocales)
+        if (desktop.second != missing)
+            Touch(dir + '/' + desktop.second);
+    if (!stored.isEmpty())
+        Store("Interface/Language Pack", dir + '/' + stored);
+    QVERIFY(PrepareInProcess(dir, locale));
+    QCOMPARE(Stored("Interface/Language Pack"), dir + '/' + pack);
 }
 
 void StartupTest::repairsPathsThatNameNoFile() {
@@ -279,6 +406,13 @@ void StartupTest::mainWindowOpensEvenWhenThePackIsMissing() {
 }
 
 int main(int argc, char* argv[]) {
+    // The settings pass alone, for PrepareInProcess.
+    if (argc == 3 && qstrcmp(argv[1], "--prepare") == 0) {
+        QCoreApplication app(argc, argv);
+        return PrepareSettingsStore(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+    }
+    // The first start's pack follows the locale; these tests expect English.
+    qputenv("LANGUAGE", "en");
     SetHintTiming(1, 10000);
     QApplication app(argc, argv);
     InstallHintDisplayTime();
