@@ -65,7 +65,8 @@ QTableWidget* NewTable(QWidget* parent, const QRect& place) {
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->verticalHeader()->hide();
-    table->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+    table->horizontalHeader()->setDefaultAlignment(
+        Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
     // The arrows move through the cells; Tab goes on to the next control.
     table->setTabKeyNavigation(false);
     return table;
@@ -176,8 +177,10 @@ void ProgressWindow::createControls() {
 }
 
 void ProgressWindow::wire() {
-    connect(ExportButton, &QPushButton::clicked, this, [this] { RunGuarded([this] { ExportClick(); }); });
-    connect(ClearButton, &QPushButton::clicked, this, [this] { RunGuarded([this] { ClearClick(); }); });
+    connect(ExportButton, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { ExportClick(); }); });
+    connect(ClearButton, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { ClearClick(); }); });
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -195,7 +198,8 @@ void ProgressWindow::fill() {
 
 void ProgressWindow::showEmpty(bool empty) {
     EmptyLabel->setVisible(empty);
-    for (QWidget* figures : std::initializer_list<QWidget*>{Table, ChartView, PractiseHeading, Practise})
+    for (QWidget* figures :
+         std::initializer_list<QWidget*>{Table, ChartView, PractiseHeading, Practise})
         figures->setVisible(!empty);
     ExportButton->setEnabled(!empty);
     ClearButton->setEnabled(!empty);
