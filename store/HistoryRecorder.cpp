@@ -2,24 +2,38 @@
 
 #include "Error.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <QUuid>
 
-HistoryRecorder::HistoryRecorder(HistorySource history, Reporter report, Clock clock)
-    : Source(std::move(history)), Report(std::move(report)), Now(std::move(clock)) {}
+HistoryRecorder::HistoryRecorder(HistorySource history, Reporter report, Clock clock,
+                                 QObject* parent)
+    : QObject(parent), Source(std::move(history)), Report(std::move(report)),
+      Now(std::move(clock)) {
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                &HistoryRecorder::flush);
+}
 
-void HistoryRecorder::questionShown(int operation, int level, int number, const QString& question,
+HistoryRecorder::~HistoryRecorder() {
+    flush();
+}
+
+void HistoryRecorder::questionShown(int operation, int level, const QString& question,
                                     const QString& answer) {
-    if (number == 1 || SetToken.isEmpty()) {
+    flush();
+    if (SetToken.isEmpty()) {
         SetToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
         SetStarted = Now();
         SetWritten = false;
+        Number = 0;
     }
     Current = SolvedQuestion{};
     Current.setToken = SetToken;
     Current.setStarted = SetStarted;
     Current.operation = operation;
     Current.level = level;
-    Current.number = number;
+    Current.number = ++Number;
     Current.shown = Now();
     Current.question = question;
     Current.answer = answer;
@@ -28,6 +42,7 @@ void HistoryRecorder::questionShown(int operation, int level, int number, const 
 }
 
 void HistoryRecorder::answerJudged(bool right) {
+    flush();
     // Clicks after the right one change nothing of what is kept.
     if (Solved)
         return;
@@ -38,19 +53,29 @@ void HistoryRecorder::answerJudged(bool right) {
     Solved = true;
     Current.firstTryRight = Current.wrongClicks == 0;
     Current.seconds = SinceShown.elapsed() / 1000.0;
-    write([this](History& history) { history.recordQuestion(Current); });
+    Waiting = Current;
     SetWritten = true;
+    QTimer::singleShot(0, this, &HistoryRecorder::flush);
+}
+
+void HistoryRecorder::flush() {
+    if (!Waiting)
+        return;
+    const SolvedQuestion solved = *Waiting;
+    Waiting.reset();
+    write([&](History& history) { history.recordQuestion(solved); });
 }
 
 void HistoryRecorder::setFinished() {
     endSet(SetEnd::Finished);
 }
 
-void HistoryRecorder::setLeftByBack() {
+void HistoryRecorder::setLeft() {
     endSet(SetEnd::LeftByBack);
 }
 
 void HistoryRecorder::endSet(SetEnd how) {
+    flush();
     // A set left before any question was solved was not played: nothing to keep.
     if (SetWritten) {
         const QString token = SetToken;

@@ -3,14 +3,23 @@
 #include "History.h"
 
 #include <QElapsedTimer>
+#include <QObject>
 #include <QSet>
 #include <functional>
+#include <optional>
 
 // Follows the play of a set and writes each question to the history once it
 // is solved: the wrong clicks before the right one and the time it took. The
 // history is asked for only when the first question is solved, so a run
 // without answers never loads it.
-class HistoryRecorder {
+//
+// The write waits until control is back in the event loop, so that the
+// feedback of the click is on screen first; whatever comes next (another
+// click, the next question, the end of the set, quitting) writes anything
+// still waiting before it goes on. A click that was answered is thus kept.
+class HistoryRecorder : public QObject {
+    Q_OBJECT
+
 public:
     // The history, loaded on first use; it may throw SumquillError.
     using HistorySource = std::function<History&()>;
@@ -19,15 +28,18 @@ public:
     using Clock = std::function<QDateTime()>;
 
     HistoryRecorder(HistorySource history, Reporter report,
-                    Clock clock = &QDateTime::currentDateTime);
+                    Clock clock = &QDateTime::currentDateTime, QObject* parent = nullptr);
+    ~HistoryRecorder() override;
 
-    // Question `number` (1 to 10) of a set is on view; the first starts a set.
-    void questionShown(int operation, int level, int number, const QString& question,
-                       const QString& answer);
+    // A question is on view; the first after a set's end starts a new set.
+    void questionShown(int operation, int level, const QString& question, const QString& answer);
     // A click on an answer was judged. The first right one records the question.
     void answerJudged(bool right);
     void setFinished();
-    void setLeftByBack();
+    void setLeft();
+
+    // Writes what is waiting now.
+    void flush();
 
 private:
     void endSet(SetEnd how);
@@ -40,8 +52,10 @@ private:
 
     QString SetToken;
     QDateTime SetStarted;
+    int Number = 0;
     bool SetWritten = false;
     SolvedQuestion Current;
     QElapsedTimer SinceShown;
     bool Solved = true; // nothing on view yet
+    std::optional<SolvedQuestion> Waiting;
 };

@@ -98,22 +98,22 @@ private slots:
                                  [&](const QString& m) { reports << m; }, [&] { return now; });
         // Set one: right at once, then two wrong clicks before the right one,
         // a wrong click after the right one (not kept), then Back.
-        recorder.questionShown(3, 2, 1, QStringLiteral("7 x 8 = ?"), QStringLiteral("56"));
+        recorder.questionShown(3, 2, QStringLiteral("7 x 8 = ?"), QStringLiteral("56"));
         now = now.addSecs(4);
         recorder.answerJudged(true);
         recorder.answerJudged(false);
-        recorder.questionShown(3, 2, 2, QStringLiteral("6 x 9 = ?"), QStringLiteral("54"));
+        recorder.questionShown(3, 2, QStringLiteral("6 x 9 = ?"), QStringLiteral("54"));
         recorder.answerJudged(false);
         recorder.answerJudged(false);
         recorder.answerJudged(true);
-        recorder.questionShown(3, 2, 3, QStringLiteral("4 x 4 = ?"), QStringLiteral("16"));
+        recorder.questionShown(3, 2, QStringLiteral("4 x 4 = ?"), QStringLiteral("16"));
         now = now.addSecs(60);
-        recorder.setLeftByBack();
+        recorder.setLeft();
         // Set two: left before anything was solved, so not played.
-        recorder.questionShown(1, 1, 1, QStringLiteral("1 + 1 = ?"), QStringLiteral("2"));
-        recorder.setLeftByBack();
+        recorder.questionShown(1, 1, QStringLiteral("1 + 1 = ?"), QStringLiteral("2"));
+        recorder.setLeft();
         // Set three: one question, then finished.
-        recorder.questionShown(4, 3, 1, QStringLiteral("84 : 12 = ?"), QStringLiteral("7"));
+        recorder.questionShown(4, 3, QStringLiteral("84 : 12 = ?"), QStringLiteral("7"));
         recorder.answerJudged(true);
         recorder.setFinished();
         QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
@@ -378,6 +378,33 @@ private slots:
         QCOMPARE(QDir(Dir.path()).entryList({QStringLiteral("history-bad-*")}), QStringList());
     }
 
+    // The write waits for the event loop, after the click's feedback is
+    // painted; anything that comes next writes it first.
+    void recorderWritesAfterTheClickAndBeforeWhatFollows() {
+        SqliteHistory history(Path);
+        int writes = 0;
+        HistoryRecorder recorder(
+            [&]() -> History& {
+                ++writes;
+                return history;
+            },
+            [](const QString& m) { QFAIL(qPrintable(m)); });
+        recorder.questionShown(2, 1, QStringLiteral("9 - 4 = ?"), QStringLiteral("5"));
+        recorder.answerJudged(true);
+        QCOMPARE(writes, 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(writes, 1);
+        recorder.questionShown(2, 1, QStringLiteral("8 - 4 = ?"), QStringLiteral("4"));
+        recorder.answerJudged(true);
+        recorder.questionShown(2, 1, QStringLiteral("7 - 4 = ?"), QStringLiteral("3"));
+        QCOMPARE(writes, 2);
+        recorder.answerJudged(true);
+        recorder.setLeft();
+        QCOMPARE(writes, 4);
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT number, question FROM questions")),
+                 QStringList({"1|9 - 4 = ?", "2|8 - 4 = ?", "3|7 - 4 = ?"}));
+    }
+
     // The recorder tells the user once per message and the quiz goes on.
     void recorderReportsEachProblemOnce() {
         QStringList reports;
@@ -389,7 +416,7 @@ private slots:
             },
             [&](const QString& m) { reports << m; });
         for (int i = 1; i <= 3; ++i) {
-            recorder.questionShown(1, 1, i, QStringLiteral("1 + 1 = ?"), QStringLiteral("2"));
+            recorder.questionShown(1, 1, QStringLiteral("1 + 1 = ?"), QStringLiteral("2"));
             recorder.answerJudged(true);
         }
         recorder.setFinished();
