@@ -42,7 +42,9 @@ constexpr QRect ExportRect{8, 510, 140, 30};
 constexpr QRect ClearRect{156, 510, 170, 30};
 constexpr QRect StatusRect{334, 510, 260, 30};
 constexpr QRect CloseRect{602, 510, 110, 30};
-constexpr int TableHeaderHeight = 40;
+// Room for a column's words on up to four lines.
+constexpr int TableHeaderHeight = 60;
+constexpr int MissedColumnWidth = 80;
 
 // ---- Words, by pack line ------------------------------------------------------
 
@@ -147,7 +149,8 @@ void ProgressWindow::createControls() {
     Practise->setColumnCount(2);
     Practise->setHorizontalHeaderLabels({line(QuestionColumnLine), line(TimesMissedColumnLine)});
     Practise->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    Practise->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    Practise->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    Practise->horizontalHeader()->resizeSection(1, MissedColumnWidth);
     Practise->setAccessibleName(line(PractiseHeadingLine));
     PractiseHeading->setBuddy(Practise);
 
