@@ -3,6 +3,7 @@
 #include "Files.h"
 #include "Fonts.h"
 #include "HintTiming.h"
+#include "HistoryModules.h"
 #include "Icons.h"
 #include "MainWindowWiring.h"
 #include "Product.h"
@@ -34,6 +35,7 @@ int main(int argc, char* argv[]) {
     InstallFontSubstitutions();
     TForm1 mainWindow;
     WireMainWindow(mainWindow, *store);
+    KeepHistory(mainWindow);
     mainWindow.show();
     return app.exec();
 }
