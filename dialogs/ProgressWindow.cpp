@@ -81,8 +81,11 @@ QTableWidgetItem* Cell(const QString& text, bool number) {
     return item;
 }
 
+// A day's point stands at its noon, so that the first and the last day are
+// drawn whole inside the axis, which runs from the first day's start to the
+// last day's end.
 qint64 DayPosition(QDate day) {
-    return day.startOfDay().toMSecsSinceEpoch();
+    return QDateTime(day, QTime(12, 0)).toMSecsSinceEpoch();
 }
 
 } // namespace
@@ -234,7 +237,7 @@ void ProgressWindow::fillChart() {
         Chart->removeAxis(axis);
     auto* days = new QDateTimeAxis(Chart);
     days->setFormat(ChartDayFormat);
-    days->setRange(Today.addDays(1 - ChartDays).startOfDay(), Today.startOfDay());
+    days->setRange(Today.addDays(1 - ChartDays).startOfDay(), Today.endOfDay());
     days->setTickCount(6);
     auto* share = new QValueAxis(Chart);
     share->setRange(0, 100);
@@ -274,7 +277,11 @@ void ProgressWindow::fillPractise() {
 }
 
 void ProgressWindow::ExportClick() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // The documents folder where there is one, else home, never the folder
+    // the program happened to be started from.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath();
     const std::optional<QString> chosen = ChooseFileToSave(
         this, {ExportName, folder, line(CsvFilesLine) + QStringLiteral(" (*.csv)")});
     if (!chosen)

@@ -22,7 +22,9 @@ e2e_make_work
 e2e_start_xvfb 1024x768x24 || e2e_fail "Xvfb did not start"
 e2e_start_program "$program" $'[Interface]\nAnimated%20Buttons=No\nPlay%20Sounds=No\n'
 history="$work/home/.local/share/sumquill/history.sqlite"
-export_file="$work/for the teacher, \"weekly\".csv"
+# Qt's save dialog reads quotes in a typed name as a list of names: commas
+# and blanks only here; the history suite covers quotes.
+export_file="$work/export for the teacher, week 50.csv"
 
 click_at() {
     xdotool mousemove --sync "$(($2 + ${1%,*}))" "$(($3 + ${1#*,}))" mousedown 1 mouseup 1
