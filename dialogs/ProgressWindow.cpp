@@ -45,6 +45,7 @@ constexpr QRect CloseRect{602, 510, 110, 30};
 // Room for a column's words on up to four lines.
 constexpr int TableHeaderHeight = 60;
 constexpr int MissedColumnWidth = 80;
+constexpr int RowHeight = 22;
 
 // ---- Words, by pack line ------------------------------------------------------
 
@@ -67,6 +68,8 @@ QTableWidget* NewTable(QWidget* parent, const QRect& place) {
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->verticalHeader()->hide();
+    // Ten questions to practise fit without scrolling.
+    table->verticalHeader()->setDefaultSectionSize(RowHeight);
     table->horizontalHeader()->setDefaultAlignment(
         Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
     // The arrows move through the cells; Tab goes on to the next control.
