@@ -71,8 +71,10 @@ class Rounds:
         return any(r > 100 or g > 100 for row in rows for r, g, b in row)
 
     def question_shown(self, window):
-        pixel = self.screen.pixels(window[3] + 51, window[4] + 53, 1, 1)[0][0]
-        return min(pixel) > 150
+        # The light faces of all four answer buttons: the level menu's first
+        # button covers one of these points, never all four.
+        row = self.screen.pixels(window[3], window[4] + 53, 360, 1)[0]
+        return all(min(row[x]) > 150 for x, _ in ANSWERS)
 
     def reach_question(self, window):
         def shown():
@@ -118,6 +120,8 @@ class Rounds:
             wait_for("the statistics window to close",
                      lambda: all(w[1] != STATISTICS_TITLE for w in self.screen.windows()),
                      ANSWER_BOUND)
+            # Back takes the finished set's question screen away first.
+            wait_for("the operation menu", lambda: not self.question_shown(window), ANSWER_BOUND)
             self.reach_question(window)
 
     def check_history(self, when):
