@@ -18,9 +18,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 readonly caption='Sumquill 1.10'
 readonly timeout=20
 
-e2e_make_work
-e2e_start_xvfb 1024x768x24 || e2e_fail "Xvfb did not start"
-e2e_start_program "$program" $'[Interface]\nAnimated%20Buttons=No\nPlay%20Sounds=No\n'
+e2e_start "$program" 1024x768x24 $'[Interface]\nAnimated%20Buttons=No\nPlay%20Sounds=No\n'
 history="$work/home/.local/share/sumquill/history.sqlite"
 # Qt's save dialog reads quotes in a typed name as a list of names: commas
 # and blanks only here; the history suite covers quotes.
