@@ -15,6 +15,10 @@ esac
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-multimedia-dev libsndfile1-dev
+    # the history of answers (SQLite driver), the progress chart, and sqlite3 for the tests
+    libqt6sql6-sqlite qt6-charts-dev sqlite3
+    # Qt Charts' CMake files need Qt OpenGL's, which qt6-charts-dev does not pull in
+    libqt6opengl6-dev
     # a real X server and audio server for the tests that need them
     xvfb xauth xdotool pulseaudio pulseaudio-utils
     # the SVG icon, the desktop files' validators, the Debian package and its

@@ -1,8 +1,10 @@
 // The main window wired to its dialogs.
 #include "MainWindowWiring.h"
 
+#include "HistoryModules.h"
 #include "Icons.h"
 #include "PackLines.h"
+#include "ProgressWords.h"
 #include "TForm1.h"
 #include "TForm2.h"
 #include "TForm4.h"
@@ -15,6 +17,8 @@ void WireMainWindow(TForm1& window, SettingsStore& store) {
     window.setPopupEntries({
         {QStringLiteral("Settings1"), SettingsIcon(), PackLine::Settings,
          [&window, &store] { NewSettingsDialog(window, store)->exec(); }},
+        {QStringLiteral("Progress1"), ProgressIcon(), ProgressTitleLine,
+         [&window] { OpenProgressWindow(window); }},
         {QStringLiteral("About1"), AboutIcon(), PackLine::About,
          [&window] { NewAboutDialog(window)->exec(); }},
     });

@@ -3,6 +3,7 @@
 #include "Files.h"
 #include "Fonts.h"
 #include "HintTiming.h"
+#include "HistoryModules.h"
 #include "Icons.h"
 #include "MainWindowWiring.h"
 #include "Product.h"
@@ -61,6 +62,7 @@ int main(int argc, char* argv[]) {
     InstallFontSubstitutions();
     TForm1 mainWindow;
     WireMainWindow(mainWindow, *store);
+    KeepHistory(mainWindow);
     mainWindow.show();
     singleCopy.serve([&mainWindow](const QByteArray& token) { BringToFront(mainWindow, token); });
     return app.exec();

@@ -130,6 +130,20 @@ QIcon SettingsIcon() {
     });
 }
 
+QIcon ProgressIcon() {
+    return Themed("office-chart-line", [](QPainter& p) {
+        // A rising line over three bars.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x9C, 0xC4, 0xEE));
+        p.drawRect(QRectF(2, 10, 3, 4));
+        p.drawRect(QRectF(6.5, 7, 3, 7));
+        p.drawRect(QRectF(11, 4, 3, 10));
+        p.setPen(Stroke(QColor(0x1B, 0x8A, 0x2E), 1.8));
+        p.drawPolyline(
+            QPolygonF({QPointF(2, 9), QPointF(7, 6), QPointF(9.5, 7.5), QPointF(14, 2)}));
+    });
+}
+
 QIcon AboutIcon() {
     return Themed("help-about", [](QPainter& p) {
         p.setPen(Qt::NoPen);

@@ -7,6 +7,7 @@
 // at any size and screen density.
 QIcon MenuIcon();     // the main window's menu button
 QIcon SettingsIcon(); // the settings entry
+QIcon ProgressIcon(); // the progress entry
 QIcon AboutIcon();    // the about entry
 QIcon PlayIcon();     // a sound row's play button
 QIcon OkIcon();       // a green check mark

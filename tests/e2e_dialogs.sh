@@ -115,7 +115,7 @@ title_is "$new_caption" || e2e_fail "Esc changed the main window's caption"
 
 # ---- The about dialog, closed with Enter -----------------------------------------
 
-pick_menu_item 2
+pick_menu_item 3 # About, below Settings and Progress
 about=$(e2e_find_window '^About Sumquill$')
 expect_size "$about" 232x156 "the about dialog"
 e2e_shot 3-about

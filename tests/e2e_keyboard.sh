@@ -95,6 +95,13 @@ give_main_the_keyboard
 
 open_popup
 key Down Return
+e2e_find_window '^Progress$' >/dev/null
+key Escape
+e2e_wait_until "Esc to close the progress window" e2e_window_gone '^Progress$'
+give_main_the_keyboard
+
+open_popup
+key Down Down Return
 e2e_find_window '^About Sumquill$' >/dev/null
 key Return
 e2e_wait_until "Enter to close the about dialog" e2e_window_gone '^About Sumquill$'

@@ -53,7 +53,7 @@ ANSWER_TIMEOUT = 20.0
 RSS_GROWTH_BOUND_KIB = 10 * 1024
 
 # The popup menu's dialogs, titled from the English pack that start-up chooses.
-MENU_DIALOGS = ("Settings", "About Sumquill")
+MENU_DIALOGS = ("Settings", "Progress", "About Sumquill")
 
 # Controls in client pixels (x, y, w, h), with how often the monkey aims at each.
 TARGETS = (

@@ -21,8 +21,13 @@ namespace {
 // Lines the program shows; every other line of a complete pack stays empty.
 const std::set<qsizetype> kUsedLines = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 12, 13,
                                         14, 15, 16, 17, 18, 19, 20, 21, 32, 33, 34, 37,
-                                        38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 64};
-constexpr qsizetype kCompletePackLines = 65;
+                                        38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 64,
+                                        // the progress window and its popup entry
+                                        65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76,
+                                        77, 78, 79, 80, 81, 82};
+constexpr qsizetype kCompletePackLines = 83;
+// The lookup cases below read a pack of the first 65 lines.
+constexpr qsizetype kLookupPackLines = 65;
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -216,7 +221,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, message);
         QByteArray bytes;
-        for (int i = 0; i < kCompletePackLines; ++i)
+        for (int i = 0; i < kLookupPackLines; ++i)
             bytes += "Line " + QByteArray::number(i) + "\n";
         const LanguageLines lines = ParseLanguagePack(bytes);
         QString found;

@@ -557,8 +557,11 @@ void MainWindowTest::popupMenuAndLink() {
     });
     f.click(w.bitBtn1());
     QTRY_VERIFY(popupShown);
-    QCOMPARE(w.popupMenu1()->actions(), QList<QAction*>({w.settings1(), w.about1()}));
-    QVERIFY(!w.settings1()->icon().isNull());
+    QAction* progress = w.popupEntry(QStringLiteral("Progress1"));
+    QCOMPARE(w.popupMenu1()->actions(), QList<QAction*>({w.settings1(), progress, w.about1()}));
+    QCOMPARE(progress->text(), QStringLiteral("Progress..."));
+    for (const QAction* entry : w.popupMenu1()->actions())
+        QVERIFY(!entry->icon().isNull());
 
     TextLabel* link = w.label(7);
     QTest::mousePress(link, Qt::LeftButton);

@@ -4,21 +4,30 @@
 #include "HintTiming.h"
 #include "LanguagePack.h"
 #include "MainWindowWiring.h"
+#include "ProgressWindow.h"
+#include "ProgressWords.h"
 #include "SettingsStore.h"
 #include "SettingsTable.h"
 #include "ShippedPacks.h"
+#include "SqliteHistory.h"
 #include "TForm1.h"
 #include "TForm4.h"
 #include "TForm6.h"
 #include "TestEnvironment.h"
 #include "TextLabel.h"
 
+#include <QChart>
+#include <QChartView>
 #include <QFontInfo>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -208,6 +217,49 @@ Rooms SettingsDialogRooms(const TForm4& dialog) {
     return rooms;
 }
 
+// ---- The progress window -------------------------------------------------------
+
+// Words in a box that may wrap them at its width: they must fit its height, and
+// no single word may be wider than the box.
+Room WrappedRoom(const QString& what, const QString& text, const QFont& font, const QRect& box) {
+    const QFontMetrics metrics(font);
+    const QRect wrapped = metrics.boundingRect(QRect(0, 0, box.width(), 0), Qt::TextWordWrap, text);
+    return {what, text, QRect(box.topLeft(), wrapped.size()), box};
+}
+
+Room OneLineRoom(const QString& what, const QString& text, const QFont& font, const QRect& box) {
+    const QFontMetrics metrics(font);
+    return {what, text, QRect(box.topLeft(), QSize(metrics.horizontalAdvance(text), box.height())),
+            box};
+}
+
+Rooms ProgressWindowRooms(const ProgressWindow& window) {
+    Rooms rooms;
+    rooms << ButtonRoom("Export", *window.exportButton())
+          << ButtonRoom("Clear history", *window.clearButton())
+          << ButtonRoom("Close", *window.closeButton());
+    const QLabel& heading = *window.practiseHeading();
+    rooms << OneLineRoom("practise heading", heading.text(), heading.font(), heading.geometry());
+    const QLabel& status = *window.statusLabel();
+    rooms << OneLineRoom("status", ProgressText({}, SavedLine) + ": sumquill-history.csv",
+                         status.font(), status.geometry());
+    // A header holds its words on up to two lines, each a little in from its edges.
+    for (const QTableWidget* table : {window.table(), window.practise()}) {
+        const QHeaderView& header = *table->horizontalHeader();
+        for (int c = 0; c < table->columnCount(); ++c) {
+            const QString text = table->horizontalHeaderItem(c)->text();
+            const QRect section(header.sectionViewportPosition(c) + 3, 0, header.sectionSize(c) - 6,
+                                header.height());
+            rooms << WrappedRoom(QStringLiteral("column %1").arg(c), text, header.font(), section);
+        }
+    }
+    // Qt Charts cuts a title that is too wide: it must fit the chart.
+    const QChart& chart = *window.chart();
+    rooms << OneLineRoom("chart title", chart.title(), chart.titleFont(),
+                         QRect(QPoint(0, 0), window.chartView()->size() - QSize(16, 0)));
+    return rooms;
+}
+
 } // namespace
 
 class TestPackRoom : public QObject {
@@ -260,6 +312,37 @@ private slots:
         settings->hide();
         const std::unique_ptr<TForm6> about(NewAboutDialog(window));
         CheckRooms({ButtonRoom("about BitBtn1", *about->bitBtn1())});
+        QCOMPARE(errors, QStringList());
+    }
+
+    // Measured over a history of one set, and over an empty one for its words.
+    void progressWindow_data() { PacksData(); }
+    void progressWindow() {
+        QFETCH(QString, pack);
+        LanguageLines lines;
+        LoadLanguagePack(lines, pack);
+        QTemporaryDir folder;
+        SqliteHistory history(folder.filePath(QStringLiteral("history.sqlite")));
+        {
+            ProgressWindow empty(nullptr, history, lines);
+            empty.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&empty));
+            const QLabel& words = *empty.emptyLabel();
+            CheckRooms({WrappedRoom("empty state", words.text(), words.font(), words.geometry())});
+        }
+        SolvedQuestion q;
+        q.setToken = QStringLiteral("one");
+        q.setStarted = q.shown = QDateTime::currentDateTime();
+        q.operation = 3;
+        q.level = 2;
+        q.number = 1;
+        q.question = QStringLiteral("12 x 7 = ?");
+        q.answer = QStringLiteral("84");
+        history.recordQuestion(q);
+        ProgressWindow window(nullptr, history, lines);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        CheckRooms(ProgressWindowRooms(window));
         QCOMPARE(errors, QStringList());
     }
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QStringList>
+
+class History;
+class QWidget;
+class TForm1;
+
+// The history of answers and the progress window live in modules of their
+// own, loaded the first time they are needed, so that start-up maps neither
+// Qt SQL nor Qt Charts.
+
+// This user's history, opened from the module "history" at the first call.
+// Throws SumquillError when the module cannot be loaded.
+History& UserHistory();
+
+// The progress window over this user's history, shown modally; `lines` are
+// the pack as the main window reads it.
+void OpenProgressWindow(QWidget* parent, const QStringList& lines);
+
+// Keeps the sets played in `window` in the history, through a recorder the
+// window owns.
+void KeepHistory(TForm1& window);
+
+// The progress window over `window`, once what its recorder holds is written.
+void OpenProgressWindow(TForm1& window);

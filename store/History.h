@@ -1,0 +1,80 @@
+#pragma once
+
+// The history of answers: every solved question and every set, kept for the
+// progress window and its export. Only this interface is seen by the windows;
+// the database behind it lives in a module loaded when first needed, so that
+// start-up maps no SQL library.
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// What is written when a question has been solved.
+struct SolvedQuestion {
+    QString setToken; // the set it belongs to, unique across runs and copies
+    QDateTime setStarted;
+    int operation = 0; // 1 addition, 2 subtraction, 3 multiplication, 4 division
+    int level = 0;     // 1 to 3
+    int number = 0;    // 1 to 10 within its set
+    QDateTime shown;   // local time with its offset from UTC
+    QString question;  // "7 x 8 = ?"
+    QString answer;    // "56"
+    bool firstTryRight = false;
+    int wrongClicks = 0; // before the right one
+    double seconds = 0;  // from shown to the right answer
+};
+
+enum class SetEnd { Finished, LeftByBack };
+
+// One line of the progress table: an operation at a level.
+struct ProgressFigures {
+    int sets = 0;
+    int questions = 0;
+    int firstTryRight = 0;
+};
+struct ProgressRow {
+    int operation = 0;
+    int level = 0;
+    ProgressFigures allTime;
+    ProgressFigures lastWeek; // today and the six calendar days before
+};
+
+// The questions of one operation on one local calendar day.
+struct DayFigures {
+    int operation = 0;
+    QDate day;
+    int questions = 0;
+    int firstTryRight = 0;
+};
+
+struct MissedFact {
+    QString question;
+    int misses = 0; // times it was not right at the first try
+};
+
+class History {
+public:
+    virtual ~History() = default;
+
+    // Each call is one committed transaction. Throws SumquillError naming the
+    // file when it cannot be written; see HistoryProblem.
+    virtual void recordQuestion(const SolvedQuestion& solved) = 0;
+    virtual void endSet(const QString& setToken, const QDateTime& ended, SetEnd how) = 0;
+
+    // The figures of the progress window, `today` being the local calendar day.
+    virtual QList<ProgressRow> progress(QDate today) = 0;
+    virtual QList<DayFigures> lastDays(QDate today, int days) = 0;
+    virtual QList<MissedFact> mostMissed(int count) = 0;
+    virtual bool isEmpty() = 0;
+
+    // The whole history as CSV, one row a question with its set's columns.
+    virtual QByteArray exportCsv() = 0;
+    // Empties the history; the file stays.
+    virtual void clear() = 0;
+
+    virtual QString fileName() const = 0;
+};
+
+// The history file of this user: history.sqlite in the data folder.
+QString DefaultHistoryPath();

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "History.h"
+
+#include <QSqlDatabase>
+
+class QSqlQuery;
+
+// The history in an SQLite file (Qt SQL's QSQLITE driver). The file is opened
+// at the first call, in WAL mode with a busy timeout, so that a kill loses no
+// committed question and two copies of the program can write at once.
+//
+// A file that cannot be used (not a database, damaged, read-only, not a plain
+// file) is closed and moved aside beside itself, never deleted; the call then
+// goes on with a fresh file and throws a message naming both files, so that
+// the caller can tell the user while the quiz goes on. A write that fails for
+// want of room leaves the file as it is and throws a message naming it.
+class SqliteHistory : public History {
+public:
+    explicit SqliteHistory(QString path);
+    ~SqliteHistory() override;
+    SqliteHistory(const SqliteHistory&) = delete;
+    SqliteHistory& operator=(const SqliteHistory&) = delete;
+
+    void recordQuestion(const SolvedQuestion& solved) override;
+    void endSet(const QString& setToken, const QDateTime& ended, SetEnd how) override;
+    QList<ProgressRow> progress(QDate today) override;
+    QList<DayFigures> lastDays(QDate today, int days) override;
+    QList<MissedFact> mostMissed(int count) override;
+    bool isEmpty() override;
+    QByteArray exportCsv() override;
+    void clear() override;
+    QString fileName() const override { return Path; }
+
+    static constexpr int SchemaVersion = 1;
+
+private:
+    template <typename Work> auto guarded(Work work);
+    void open();
+    void prepareFile();
+    void close();
+    void createSchema();
+    QSqlQuery run(const QString& sql, const QVariantList& values = {});
+    void transaction(const std::function<void()>& work);
+    QString moveAside();
+
+    QString Path;
+    QString Connection;
+    bool Open = false;
+};
+
+// The text a date-time is stored as: local date and time with its offset
+// from UTC, "2026-03-29T03:30:00.000+02:00".
+QString HistoryTimeText(const QDateTime& time);

@@ -1,0 +1,473 @@
+// The history of answers on temporary databases: what a set and its questions
+// leave behind, the figures of the progress window by local calendar day, the
+// export read back by a real CSV reader, bad files, and two writers at once.
+
+#include "Error.h"
+#include "HistoryRecorder.h"
+#include "SqliteHistory.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QDateTime At(const char* text) {
+    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
+}
+
+SolvedQuestion Question(const QString& token, const char* shown, int operation = 1,
+                        bool right = true, const QString& text = QStringLiteral("2 + 3 = ?")) {
+    SolvedQuestion q;
+    q.setToken = token;
+    q.setStarted = At(shown);
+    q.operation = operation;
+    q.level = 1;
+    q.number = 1;
+    q.shown = At(shown);
+    q.question = text;
+    q.answer = QStringLiteral("5");
+    q.firstTryRight = right;
+    q.wrongClicks = right ? 0 : 1;
+    q.seconds = 2.5;
+    return q;
+}
+
+// Rows of a query on the file, each as its columns' text joined by "|".
+QStringList Rows(const QString& path, const QString& sql) {
+    QStringList rows;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+        db.setDatabaseName(path);
+        if (!db.open())
+            return {QStringLiteral("cannot open")};
+        QSqlQuery query(db);
+        if (!query.exec(sql))
+            return {QStringLiteral("query failed")};
+        while (query.next()) {
+            QStringList columns;
+            for (int i = 0; i < query.record().count(); ++i)
+                columns << query.value(i).toString();
+            rows << columns.join(u'|');
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+    return rows;
+}
+
+QString Figures(const ProgressFigures& f) {
+    return QStringLiteral("%1/%2/%3").arg(f.sets).arg(f.questions).arg(f.firstTryRight);
+}
+
+// Writes `count` questions as one process of its own, for the two-writer test.
+int WriterMain(const QString& path, const QString& name, int count) {
+    SqliteHistory history(path);
+    for (int i = 0; i < count; ++i) {
+        SolvedQuestion q = Question(name, "2026-12-14T10:00:00.000+01:00");
+        q.number = i + 1;
+        history.recordQuestion(q);
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestHistory : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        QVERIFY(Dir.isValid());
+        Path = Dir.filePath(QStringLiteral("history.sqlite"));
+        QDir folder(Dir.path());
+        QVERIFY(folder.removeRecursively() && folder.mkpath(Dir.path()));
+    }
+
+    void recorderKeepsEveryFieldOfQuestionsAndSets() {
+        QDateTime now = At("2026-12-14T09:00:00.000+01:00");
+        QStringList reports;
+        SqliteHistory history(Path);
+        HistoryRecorder recorder([&]() -> History& { return history; },
+                                 [&](const QString& m) { reports << m; }, [&] { return now; });
+        // Set one: right at once, then two wrong clicks before the right one,
+        // a wrong click after the right one (not kept), then Back.
+        recorder.questionShown(3, 2, QStringLiteral("7 x 8 = ?"), QStringLiteral("56"));
+        now = now.addSecs(4);
+        recorder.answerJudged(true);
+        recorder.answerJudged(false);
+        recorder.questionShown(3, 2, QStringLiteral("6 x 9 = ?"), QStringLiteral("54"));
+        recorder.answerJudged(false);
+        recorder.answerJudged(false);
+        recorder.answerJudged(true);
+        recorder.questionShown(3, 2, QStringLiteral("4 x 4 = ?"), QStringLiteral("16"));
+        now = now.addSecs(60);
+        recorder.setLeft();
+        // Set two: left before anything was solved, so not played.
+        recorder.questionShown(1, 1, QStringLiteral("1 + 1 = ?"), QStringLiteral("2"));
+        recorder.setLeft();
+        // Set three: one question, then finished.
+        recorder.questionShown(4, 3, QStringLiteral("84 : 12 = ?"), QStringLiteral("7"));
+        recorder.answerJudged(true);
+        recorder.setFinished();
+        QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
+
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT started, started_day, operation, level, ended, "
+                                           "outcome, answered, first_try_right, wrong_clicks "
+                                           "FROM sets ORDER BY id")),
+                 QStringList({QStringLiteral("2026-12-14T09:00:00.000+01:00|2026-12-14|3|2|"
+                                             "2026-12-14T09:01:04.000+01:00|back|2|1|2"),
+                              QStringLiteral("2026-12-14T09:01:04.000+01:00|2026-12-14|4|3|"
+                                             "2026-12-14T09:01:04.000+01:00|finished|1|1|0")}));
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT set_id, number, shown, shown_day, operation, "
+                                           "level, question, answer, first_try_right, wrong_clicks "
+                                           "FROM questions ORDER BY id")),
+                 QStringList({QStringLiteral("1|1|2026-12-14T09:00:00.000+01:00|2026-12-14|3|2|"
+                                             "7 x 8 = ?|56|1|0"),
+                              QStringLiteral("1|2|2026-12-14T09:00:04.000+01:00|2026-12-14|3|2|"
+                                             "6 x 9 = ?|54|0|2"),
+                              QStringLiteral("2|1|2026-12-14T09:01:04.000+01:00|2026-12-14|4|3|"
+                                             "84 : 12 = ?|7|1|0")}));
+        const QStringList seconds = Rows(Path, QStringLiteral("SELECT seconds FROM questions"));
+        for (const QString& s : seconds)
+            QVERIFY(s.toDouble() >= 0 && s.toDouble() < 60);
+        QCOMPARE(Rows(Path, QStringLiteral("PRAGMA journal_mode")), QStringList{"wal"});
+        QCOMPARE(Rows(Path, QStringLiteral("PRAGMA user_version")),
+                 QStringList{QString::number(SqliteHistory::SchemaVersion)});
+    }
+
+    void timesKeepTheirOffset_data() {
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ahead") << At("2026-03-29T03:30:00.250+02:00")
+                               << "2026-03-29T03:30:00.250+02:00";
+        QTest::newRow("UTC") << QDateTime(QDate(2026, 1, 2), QTime(23, 59), Qt::UTC)
+                             << "2026-01-02T23:59:00.000+00:00";
+        QTest::newRow("behind, half hours")
+            << At("2026-07-01T08:05:00.000-03:30") << "2026-07-01T08:05:00.000-03:30";
+    }
+    void timesKeepTheirOffset() {
+        QFETCH(QDateTime, time);
+        QFETCH(QString, text);
+        QCOMPARE(HistoryTimeText(time), text);
+    }
+
+    // A day is the local calendar day the answer was given on, whatever the
+    // offset was then; the last seven days are today and the six before, not
+    // the last 168 hours.
+    void daysFollowTheLocalCalendar() {
+        SqliteHistory history(Path);
+        const char* answers[] = {
+            "2026-03-23T23:30:00.000+01:00", // 6 days 23 hours before "now", a day too early
+            "2026-03-24T00:30:00.000+01:00", // the first of the seven days
+            "2026-03-28T23:59:00.000+01:00", // before midnight...
+            "2026-03-29T00:01:00.000+01:00", // ...and after it
+            "2026-03-29T03:30:00.000+02:00", // the same day after the clocks went forward
+            "2026-02-28T12:00:00.000+01:00", // thirty days back: outside the chart
+            "2026-03-01T12:00:00.000+01:00", // twenty-nine days back: its first point
+        };
+        int n = 0;
+        for (const char* when : answers) {
+            history.recordQuestion(Question(QStringLiteral("set%1").arg(n), when, 1, n % 2));
+            ++n;
+        }
+        const QDate today(2026, 3, 30); // 23:30+02:00 on the 30th
+
+        const QList<ProgressRow> rows = history.progress(today);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(Figures(rows[0].allTime), QStringLiteral("7/7/3"));
+        QCOMPARE(Figures(rows[0].lastWeek), QStringLiteral("4/4/2"));
+
+        QStringList days;
+        for (const DayFigures& d : history.lastDays(today, 30))
+            days << QStringLiteral("%1 %2 %3/%4")
+                        .arg(d.operation)
+                        .arg(d.day.toString(Qt::ISODate))
+                        .arg(d.firstTryRight)
+                        .arg(d.questions);
+        QCOMPARE(days, QStringList({"1 2026-03-01 0/1", "1 2026-03-23 0/1", "1 2026-03-24 1/1",
+                                    "1 2026-03-28 0/1", "1 2026-03-29 1/2"}));
+    }
+
+    void progressIsPerOperationAndLevel() {
+        SqliteHistory history(Path);
+        QVERIFY(history.isEmpty());
+        QVERIFY(history.progress(QDate(2026, 12, 14)).isEmpty());
+        for (int operation : {4, 2, 2}) {
+            SolvedQuestion q = Question(QStringLiteral("op%1").arg(operation),
+                                        "2026-12-14T10:00:00.000+01:00", operation);
+            history.recordQuestion(q);
+            q.level = 3;
+            q.setToken += u'L';
+            history.recordQuestion(q);
+        }
+        QVERIFY(!history.isEmpty());
+        QStringList rows;
+        for (const ProgressRow& r : history.progress(QDate(2026, 12, 14)))
+            rows << QStringLiteral("%1.%2 %3 %4")
+                        .arg(r.operation)
+                        .arg(r.level)
+                        .arg(Figures(r.allTime), Figures(r.lastWeek));
+        QCOMPARE(rows, QStringList({"2.1 1/2/2 1/2/2", "2.3 1/2/2 1/2/2", "4.1 1/1/1 1/1/1",
+                                    "4.3 1/1/1 1/1/1"}));
+    }
+
+    void mostMissedFactsComeFirst() {
+        SqliteHistory history(Path);
+        // Fact k is missed k times at the first try, and once right.
+        for (int k = 1; k <= 12; ++k) {
+            const QString fact = QStringLiteral("%1 x 3 = ?").arg(k);
+            for (int i = 0; i < k; ++i)
+                history.recordQuestion(Question(QStringLiteral("s%1").arg(k),
+                                                "2026-12-14T10:00:00.000+01:00", 3, false, fact));
+            history.recordQuestion(Question(QStringLiteral("s%1").arg(k),
+                                            "2026-12-14T10:00:00.000+01:00", 3, true, fact));
+        }
+        const QList<MissedFact> missed = history.mostMissed(10);
+        QCOMPARE(missed.size(), 10);
+        for (int i = 0; i < 10; ++i) {
+            QCOMPARE(missed[i].question, QStringLiteral("%1 x 3 = ?").arg(12 - i));
+            QCOMPARE(missed[i].misses, 12 - i);
+        }
+    }
+
+    // The export read back by Python's csv module: commas, quotes, line
+    // breaks, non-Latin text and a formula-like field.
+    void exportIsReadBackByACsvReader() {
+        SqliteHistory history(Path);
+        const QStringList texts{QStringLiteral("1,000 + 2 = ?"), QStringLiteral("say \"hi\" = ?"),
+                                QStringLiteral("٣ + ٤ = ? 三"), QStringLiteral("two\r\nlines"),
+                                QStringLiteral("=1+1")};
+        for (int i = 0; i < texts.size(); ++i) {
+            SolvedQuestion q = Question(QStringLiteral("one"), "2026-12-14T10:00:00.000+01:00", 2,
+                                        i % 2, texts[i]);
+            q.number = i + 1;
+            history.recordQuestion(q);
+        }
+        history.endSet(QStringLiteral("one"), At("2026-12-14T10:05:00.000+01:00"),
+                       SetEnd::LeftByBack);
+        const QByteArray csv = history.exportCsv();
+        QVERIFY(csv.endsWith("\r\n"));
+
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import csv, io, json, sys\n"
+                                     "data = sys.stdin.buffer.read().decode('utf-8')\n"
+                                     "print(json.dumps(list(csv.reader(io.StringIO(data, "
+                                     "newline='')))))")});
+        QVERIFY(python.waitForStarted());
+        python.write(csv);
+        python.closeWriteChannel();
+        QVERIFY(python.waitForFinished());
+        QCOMPARE(python.exitCode(), 0);
+        const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+        QCOMPARE(rows.size(), 1 + texts.size());
+        const QJsonArray header = rows[0].toArray();
+        QCOMPARE(header.size(), 16);
+        QCOMPARE(header[11].toString(), QStringLiteral("question"));
+        for (int i = 0; i < texts.size(); ++i) {
+            const QJsonArray row = rows[i + 1].toArray();
+            QCOMPARE(row.size(), 16);
+            const QString expected = texts[i].startsWith(u'=') ? u'\'' + texts[i] : texts[i];
+            QCOMPARE(row[11].toString(), expected);
+            QCOMPARE(row[0].toString(), QStringLiteral("1"));
+            QCOMPARE(row[1].toString(), QStringLiteral("2026-12-14T10:00:00.000+01:00"));
+            QCOMPARE(row[3].toString(), QStringLiteral("left by Back"));
+            QCOMPARE(row[4].toString(), QString::number(texts.size()));
+            QCOMPARE(row[7].toString(), QStringLiteral("subtraction"));
+            QCOMPARE(row[9].toString(), QString::number(i + 1));
+            QCOMPARE(row[13].toString(), i % 2 ? QStringLiteral("yes") : QStringLiteral("no"));
+            QCOMPARE(row[15].toString(), QStringLiteral("2.5"));
+        }
+    }
+
+    void clearEmptiesTheHistoryAndKeepsTheFile() {
+        SqliteHistory history(Path);
+        history.recordQuestion(Question(QStringLiteral("a"), "2026-12-14T10:00:00.000+01:00"));
+        history.clear();
+        QVERIFY(history.isEmpty());
+        QVERIFY(QFile::exists(Path));
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT COUNT(*) FROM sets")), QStringList{"0"});
+        QCOMPARE(Rows(Path, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+    }
+
+    // A bad file is moved aside with its bytes untouched, the user is told
+    // with both names, and the answer goes into a fresh file.
+    void badFileIsMovedAsideAndAFreshOneStarted_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("not a database") << "text";
+        QTest::newRow("damaged") << "damaged";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a pipe") << "pipe";
+    }
+    void badFileIsMovedAsideAndAFreshOneStarted() {
+        QFETCH(QString, kind);
+        QByteArray bytes;
+        if (kind == u"text") {
+            bytes = QByteArray("Dear diary, today I learned my sevens.\n").repeated(200);
+        } else if (kind == u"damaged") {
+            {
+                SqliteHistory good(Path);
+                for (int i = 0; i < 50; ++i)
+                    good.recordQuestion(
+                        Question(QStringLiteral("s%1").arg(i), "2026-12-14T10:00:00.000+01:00"));
+            }
+            QFile file(Path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            bytes = file.readAll();
+            // Pages past the first overwritten: the header still says SQLite.
+            bytes.replace(100, bytes.size() - 100, QByteArray(bytes.size() - 100, '\x5a'));
+        }
+        if (kind == u"folder") {
+            QVERIFY(QDir().mkpath(Path + QStringLiteral("/inside")));
+        } else if (kind == u"pipe") {
+            QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {Path}), 0);
+        } else {
+            QFile file(Path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+
+        SqliteHistory history(Path);
+        QString message;
+        try {
+            history.recordQuestion(
+                Question(QStringLiteral("new"), "2026-12-14T11:00:00.000+01:00"));
+        } catch (const SumquillError& error) {
+            message = error.message();
+        }
+        QVERIFY2(message.contains(Path), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("a new history has been started")),
+                 qPrintable(message));
+        const QStringList aside =
+            QDir(Dir.path())
+                .entryList({QStringLiteral("history-bad-*")}, QDir::AllEntries | QDir::System);
+        QVERIFY2(!aside.isEmpty(), qPrintable(aside.join(u' ')));
+        QVERIFY(message.contains(aside.first()));
+        if (!bytes.isEmpty()) {
+            QFile kept(Dir.filePath(aside.first()));
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), bytes);
+        }
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT question FROM questions")),
+                 QStringList{"2 + 3 = ?"});
+        // The next answer goes in without a word.
+        history.recordQuestion(Question(QStringLiteral("new"), "2026-12-14T11:01:00.000+01:00"));
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT COUNT(*) FROM questions")), QStringList{"2"});
+    }
+
+    // A newer program's file is neither written nor moved aside.
+    void newerFileIsLeftAlone() {
+        {
+            SqliteHistory history(Path);
+            history.recordQuestion(Question(QStringLiteral("a"), "2026-12-14T10:00:00.000+01:00"));
+        }
+        Rows(Path, QStringLiteral("PRAGMA user_version=99"));
+        SqliteHistory history(Path);
+        QVERIFY_THROWS_EXCEPTION(
+            SumquillError,
+            history.recordQuestion(Question(QStringLiteral("b"), "2026-12-14T10:00:00.000+01:00")));
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT COUNT(*) FROM questions")), QStringList{"1"});
+        QCOMPARE(QDir(Dir.path()).entryList({QStringLiteral("history-bad-*")}), QStringList());
+    }
+
+    // The write waits for the event loop, after the click's feedback is
+    // painted; anything that comes next writes it first.
+    void recorderWritesAfterTheClickAndBeforeWhatFollows() {
+        SqliteHistory history(Path);
+        int writes = 0;
+        HistoryRecorder recorder(
+            [&]() -> History& {
+                ++writes;
+                return history;
+            },
+            [](const QString& m) { QFAIL(qPrintable(m)); });
+        recorder.questionShown(2, 1, QStringLiteral("9 - 4 = ?"), QStringLiteral("5"));
+        recorder.answerJudged(true);
+        QCOMPARE(writes, 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(writes, 1);
+        recorder.questionShown(2, 1, QStringLiteral("8 - 4 = ?"), QStringLiteral("4"));
+        recorder.answerJudged(true);
+        recorder.questionShown(2, 1, QStringLiteral("7 - 4 = ?"), QStringLiteral("3"));
+        QCOMPARE(writes, 2);
+        recorder.answerJudged(true);
+        recorder.setLeft();
+        QCOMPARE(writes, 4);
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT number, question FROM questions")),
+                 QStringList({"1|9 - 4 = ?", "2|8 - 4 = ?", "3|7 - 4 = ?"}));
+    }
+
+    // The recorder tells the user once per message and the quiz goes on.
+    void recorderReportsEachProblemOnce() {
+        QStringList reports;
+        int asked = 0;
+        HistoryRecorder recorder(
+            [&]() -> History& {
+                ++asked;
+                throw SumquillError(QStringLiteral("Cannot load the history"));
+            },
+            [&](const QString& m) { reports << m; });
+        for (int i = 1; i <= 3; ++i) {
+            recorder.questionShown(1, 1, QStringLiteral("1 + 1 = ?"), QStringLiteral("2"));
+            recorder.answerJudged(true);
+        }
+        recorder.setFinished();
+        QCOMPARE(asked, 4);
+        QCOMPARE(reports, QStringList{"Cannot load the history"});
+    }
+
+    // Two copies of the program writing at the same time lose nothing.
+    void twoWritersAtOnceLoseNothing() {
+        constexpr int each = 150;
+        QList<QProcess*> writers;
+        for (const char* name : {"first", "second"}) {
+            auto* writer = new QProcess(this);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("SUMQUILL_HISTORY_WRITER"),
+                       Path + u'\n' + QLatin1String(name) + u'\n' + QString::number(each));
+            writer->setProcessEnvironment(env);
+            writer->start(QCoreApplication::applicationFilePath(), {});
+            writers << writer;
+        }
+        for (QProcess* writer : writers) {
+            QVERIFY(writer->waitForFinished(120000));
+            QCOMPARE(writer->exitCode(), 0);
+        }
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT s.token, COUNT(*), s.answered FROM questions q "
+                                           "JOIN sets s ON s.id = q.set_id GROUP BY s.token "
+                                           "ORDER BY s.token")),
+                 QStringList({QStringLiteral("first|%1|%1").arg(each),
+                              QStringLiteral("second|%1|%1").arg(each)}));
+        QCOMPARE(Rows(Path, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+    }
+
+private:
+    QTemporaryDir Dir;
+    QString Path;
+};
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const QString writer = qEnvironmentVariable("SUMQUILL_HISTORY_WRITER");
+    if (!writer.isEmpty()) {
+        const QStringList parts = writer.split(u'\n');
+        try {
+            return WriterMain(parts[0], parts[1], parts[2].toInt());
+        } catch (const SumquillError& error) {
+            qWarning("%s", error.what());
+            return 1;
+        }
+    }
+    TestHistory test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_history.moc"
