@@ -7,6 +7,7 @@
 #include "MainWindowWiring.h"
 #include "Product.h"
 #include "SettingsStore.h"
+#include "SoundPlayer.h"
 #include "Startup.h"
 #include "TForm1.h"
 
@@ -35,5 +36,7 @@ int main(int argc, char* argv[]) {
     TForm1 mainWindow;
     WireMainWindow(mainWindow, *store);
     mainWindow.show();
+    // The sound stack loads beside the first frame, in time for the intro's sound.
+    PrepareSound();
     return app.exec();
 }

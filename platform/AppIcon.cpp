@@ -1,53 +1,18 @@
 #include "Icons.h"
 
-#include <QIconEngine>
-#include <QPainter>
-#include <QPixmap>
-#include <QSvgRenderer>
-#include <memory>
-
-namespace {
-
-// Draws the program's SVG at whatever size and pixel density is asked for, so
-// the icon is as sharp on a 2x screen as the PNGs rendered for the icon theme.
-class SvgIconEngine : public QIconEngine {
-public:
-    explicit SvgIconEngine(std::shared_ptr<QSvgRenderer> renderer)
-        : renderer_(std::move(renderer)) {}
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        if (mode == QIcon::Disabled)
-            painter->setOpacity(0.4);
-        renderer_->render(painter, QRectF(rect));
-        painter->restore();
-    }
-
-    // QIcon asks for the size in device pixels and sets the pixel ratio itself.
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        QPixmap pixmap(size);
-        pixmap.fill(Qt::transparent);
-        {
-            QPainter painter(&pixmap);
-            paint(&painter, pixmap.rect(), mode, state);
-        }
-        return pixmap;
-    }
-
-    QIconEngine* clone() const override { return new SvgIconEngine(renderer_); }
-    QString key() const override { return QStringLiteral("sumquill-svg"); }
-
-private:
-    std::shared_ptr<QSvgRenderer> renderer_;
-};
-
-} // namespace
+#include <QDirIterator>
+#include <QFileInfo>
 
 QIcon AppIcon() {
-    // The same drawing the desktop entry names, compiled in (data/icons/sumquill.svg).
-    auto renderer = std::make_shared<QSvgRenderer>(QStringLiteral(":/sumquill/sumquill.svg"));
-    if (!renderer->isValid())
-        return {};
-    return QIcon(new SvgIconEngine(std::move(renderer)));
+    // The icon theme's PNGs, rendered from data/icons/sumquill.svg at build time
+    // and compiled in. They cover every size the windows draw the icon at (32 px
+    // up to 8x), so no SVG renderer is loaded; each loads when first drawn.
+    QIcon icon;
+    QDirIterator pngs(QStringLiteral(":/sumquill/icon"));
+    while (pngs.hasNext()) {
+        const QString path = pngs.next();
+        const int size = QFileInfo(path).baseName().toInt();
+        icon.addFile(path, QSize(size, size));
+    }
+    return icon;
 }

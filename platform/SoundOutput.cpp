@@ -1,4 +1,4 @@
-#include "SoundPlayer.h"
+#include "SoundOutput.h"
 
 #include "SoundStream.h"
 
@@ -14,11 +14,6 @@ namespace {
 // Long enough to ride out a busy GUI thread, which feeds the sink; cutting a
 // sound off does not wait for it.
 constexpr qint64 kSinkBufferMicroseconds = 300'000;
-
-std::function<void(const QString&)>& Recorder() {
-    static std::function<void(const QString&)> recorder;
-    return recorder;
-}
 
 // What the sink pulls from: the stream the decoding thread fills. While the
 // decoder is behind it reads nothing without being at its end, so the sink
@@ -51,6 +46,7 @@ class SoundPlayer : public QObject {
 public:
     static SoundPlayer* instance();
     ~SoundPlayer() override;
+    void open();
     void play(const QString& path);
 
 private:
@@ -94,9 +90,14 @@ SoundPlayer::~SoundPlayer() {
     pool_.waitForDone();
 }
 
+// Asking for the default output connects to the audio server the first time.
+void SoundPlayer::open() {
+    output_ = QMediaDevices::defaultAudioOutput();
+}
+
 void SoundPlayer::play(const QString& path) {
     stopCurrent();
-    output_ = QMediaDevices::defaultAudioOutput();
+    open();
     if (output_.isNull())
         return; // No audio device: silence, as with the sound switched off.
     auto stream = std::make_shared<SoundStream>();
@@ -158,15 +159,12 @@ void SoundPlayer::startSink(const std::shared_ptr<SoundStream>& stream) {
 }
 } // namespace
 
-void PlaySoundFile(const QString& path) {
-    if (Recorder()) {
-        Recorder()(path);
-        return;
-    }
+void OpenAudioOutput() {
     if (SoundPlayer* player = SoundPlayer::instance())
-        player->play(path);
+        player->open();
 }
 
-void SetSoundRecorderForTesting(std::function<void(const QString&)> recorder) {
-    Recorder() = std::move(recorder);
+void PlayThroughAudioOutput(const QString& path) {
+    if (SoundPlayer* player = SoundPlayer::instance())
+        player->play(path);
 }
