@@ -119,10 +119,9 @@ if ! pactl info >/dev/null 2>&1; then
     exit 1
 fi
 
-# The suites run side by side; those that share a server take its lock
-# (tests/CMakeLists.txt). Most of a suite's time goes on waiting for a server,
-# a timer or another process, so more run at once than there are cores.
-jobs=$(($(nproc) + 2))
+# The suites run side by side, one a core; those that share a server take its
+# lock, and those that judge timing run alone (tests/CMakeLists.txt).
+jobs=$(nproc)
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --parallel "$jobs"
 
 # --- Sanitizers --------------------------------------------------------------
