@@ -12,26 +12,38 @@ case "$mode" in
     *) echo "usage: $0 run|test|package" >&2; exit 2 ;;
 esac
 
-packages=(
+# Packages by mode: `run` installs what building and running need and nothing
+# else (no audio server: the desktop has one); `test` and `package` add their
+# own tools. Add a package to the list of the mode that needs it.
+run_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-multimedia-dev libsndfile1-dev
-    # the history of answers (SQLite driver), the progress chart, and sqlite3 for the tests
-    libqt6sql6-sqlite qt6-charts-dev sqlite3
-    # Qt Charts' CMake files need Qt OpenGL's, which qt6-charts-dev does not pull in
-    libqt6opengl6-dev
+    # the history of answers (SQLite driver) and the progress chart; Qt Charts'
+    # CMake files need Qt OpenGL's, which qt6-charts-dev does not pull in
+    libqt6sql6-sqlite qt6-charts-dev libqt6opengl6-dev
+    # the icon's PNGs are rendered from its SVG at build time
+    qt6-svg-dev
+    # free faces of the widths the layout was drawn for (Liberation Sans, DejaVu Sans)
+    fonts-liberation2 fonts-dejavu-core
+)
+package_packages=(
+    # the Debian package and its checks (dpkg-shlibdeps needs file)
+    dpkg-dev file lintian
+)
+test_packages=(
+    "${package_packages[@]}"
+    # sqlite3 opens the history in the tests
+    sqlite3
     # a real X server and audio server for the tests that need them
     xvfb xauth xdotool pulseaudio pulseaudio-utils
-    # the SVG icon, the desktop files' validators, the Debian package and its
-    # checks (dpkg-shlibdeps needs file), and xprop for the installed program's window
-    qt6-svg-dev desktop-file-utils appstream dpkg-dev file lintian x11-utils
+    # the desktop files' validators, and xprop for the installed program's window
+    desktop-file-utils appstream x11-utils
     # screen grabs (import) for the end-to-end tests
     imagemagick
     # the start-up benchmark watches the X server for the window's map
     libxcb1-dev
     # the abuse tests drive the real program through X from Debian's Python
     python3 python3-xlib
-    # free faces of the widths the layout was drawn for (Liberation Sans, DejaVu Sans)
-    fonts-liberation2 fonts-dejavu-core
     # libFuzzer and its sanitizer runtimes for the fuzz targets
     clang libclang-rt-14-dev
     # the accessibility test: a private D-Bus session with the AT-SPI bus, read
@@ -40,6 +52,11 @@ packages=(
     # the program as a Wayland client of weston, nested in Xvfb
     weston qt6-wayland
 )
+packages=("${run_packages[@]}")
+case "$mode" in
+    test) packages+=("${test_packages[@]}") ;;
+    package) packages+=("${package_packages[@]}") ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -71,7 +88,11 @@ if [ "$mode" = package ]; then
     exit 0
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Suites and benchmarks only for the tests: a parent who runs the program waits
+# for the program alone.
+testing=OFF
+[ "$mode" = test ] && testing=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=$testing >/dev/null
 cmake --build build
 
 if [ "$mode" = run ]; then
@@ -103,7 +124,10 @@ if ! pactl info >/dev/null 2>&1; then
     exit 1
 fi
 
-QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure
+# The suites run side by side, one a core; those that share a server take its
+# lock, and those that judge timing run alone (tests/CMakeLists.txt).
+jobs=$(nproc)
+QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --parallel "$jobs"
 
 # --- Sanitizers --------------------------------------------------------------
 # The project and its suites once more with AddressSanitizer (leaks included)
@@ -112,16 +136,16 @@ QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure
 # suppressed, in tests/sanitizers/, each with its reason. End-to-end tests
 # (label e2e) drive the real program and run in the normal build only.
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUMQUILL_BENCHMARKS=OFF \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g $sanitizers" \
-    -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null
+    -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" -DCMAKE_MODULE_LINKER_FLAGS="$sanitizers" >/dev/null
 cmake --build build-asan
 suppressions=$PWD/tests/sanitizers
 sanitized_start=$SECONDS
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
     LSAN_OPTIONS=suppressions=$suppressions/lsan.supp:print_suppressions=0 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp \
-    QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -LE e2e
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -LE e2e --parallel "$jobs"
 echo "Sanitized suites: no report, $((SECONDS - sanitized_start)) s"
 
 # --- Fuzzing -----------------------------------------------------------------
@@ -135,9 +159,10 @@ echo "Sanitized suites: no report, $((SECONDS - sanitized_start)) s"
 cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz
 mkdir -p build-fuzz/crashes
-for target in colour_text counter language_pack settings_file; do
+fuzz() {
+    local target=$1
     mkdir -p "build-fuzz/corpus/$target"
-    log=build-fuzz/$target.log
+    local log=build-fuzz/$target.log
     if ! ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=256 \
         "build-fuzz/fuzz_$target" \
         -max_total_time=15 -malloc_limit_mb=1000000 -print_final_stats=1 \
@@ -145,8 +170,24 @@ for target in colour_text counter language_pack settings_file; do
         "build-fuzz/corpus/$target" "fuzz/corpus/$target" >"$log" 2>&1; then
         tail -n 60 "$log" >&2
         echo "fuzz_$target failed; the input is in build-fuzz/crashes/" >&2
-        exit 1
+        return 1
     fi
+    local runs
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "fuzz_$target: $runs inputs in 15 s, every invariant held"
+}
+# One target a core at a time, so each gets the CPU it had alone.
+fuzzing=()
+fuzz_failed=0
+for target in colour_text counter language_pack settings_file; do
+    fuzz "$target" &
+    fuzzing+=($!)
+    if [ ${#fuzzing[@]} -ge "$(nproc)" ]; then
+        wait "${fuzzing[0]}" || fuzz_failed=1
+        fuzzing=("${fuzzing[@]:1}")
+    fi
 done
+for pid in "${fuzzing[@]}"; do
+    wait "$pid" || fuzz_failed=1
+done
+[ "$fuzz_failed" -eq 0 ] || exit 1

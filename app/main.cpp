@@ -9,6 +9,7 @@
 #include "Product.h"
 #include "SettingsStore.h"
 #include "SingleCopy.h"
+#include "SoundPlayer.h"
 #include "Startup.h"
 #include "TForm1.h"
 
@@ -65,5 +66,7 @@ int main(int argc, char* argv[]) {
     KeepHistory(mainWindow);
     mainWindow.show();
     singleCopy.serve([&mainWindow](const QByteArray& token) { BringToFront(mainWindow, token); });
+    // The sound stack loads beside the first frame, in time for the intro's sound.
+    PrepareSound();
     return app.exec();
 }

@@ -4,7 +4,9 @@
 //
 //   bench_map_time WIDTH HEIGHT SETTLE_MS PROGRAM [ARGUMENT...]
 //
-// Prints one line: "<ms to map> <CPU ms to map> <peak resident kB>". The map is
+// Prints one line: "<ms to map> <CPU ms to map> <peak resident kB> <map time>",
+// the last in seconds since the epoch, to compare with events seen elsewhere
+// (the first sound reaching the audio server). The map is
 // seen as a MapNotify on the root window, which the server sends the moment it
 // carries out the program's map request; no polling is involved. The CPU time
 // is what all the program's threads had run by then (the kernel's scheduler
@@ -125,6 +127,7 @@ int main(int argc, char* argv[]) {
     const int fd = xcb_get_file_descriptor(connection);
     double mapMs = -1;
     double cpuMs = -1;
+    double mapEpoch = 0;
     while (mapMs < 0) {
         while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(connection)}) {
             if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY)
@@ -134,6 +137,9 @@ int main(int argc, char* argv[]) {
             if (map->override_redirect || !HasSize(connection, map->window, width, height))
                 continue;
             mapMs = std::chrono::duration<double, std::milli>(seen - start).count();
+            mapEpoch = std::chrono::duration<double>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
             cpuMs = CpuMs(child);
             break;
         }
@@ -167,6 +173,6 @@ int main(int argc, char* argv[]) {
         std::perror("bench_map_time: wait");
         return 1;
     }
-    std::printf("%.3f %.3f %ld\n", mapMs, cpuMs, peakKb);
+    std::printf("%.3f %.3f %ld %.6f\n", mapMs, cpuMs, peakKb, mapEpoch);
     return 0;
 }

@@ -1,53 +1,86 @@
 #include "Icons.h"
 
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
-#include <QSvgRenderer>
+#include <map>
 #include <memory>
 
 namespace {
 
-// Draws the program's SVG at whatever size and pixel density is asked for, so
-// the icon is as sharp on a 2x screen as the PNGs rendered for the icon theme.
-class SvgIconEngine : public QIconEngine {
+// The icon theme's PNGs, rendered from data/icons/sumquill.svg at build time
+// and compiled in. They cover every size the windows draw the icon at (32 px
+// up to 8x), so no SVG renderer is loaded. Each is read when first drawn, and
+// read as PNG: QIcon's own loader asks every image plugin installed to look at
+// the file first, which loads them all (Qt Svg among them).
+class PngIconEngine : public QIconEngine {
 public:
-    explicit SvgIconEngine(std::shared_ptr<QSvgRenderer> renderer)
-        : renderer_(std::move(renderer)) {}
+    using Files = std::map<int, QString>; // by size in pixels
 
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
+    explicit PngIconEngine(std::shared_ptr<const Files> files) : files_(std::move(files)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size() * painter->device()->devicePixelRatio(),
+                                         mode, state));
+    }
+
+    // Asked for in device pixels; QIcon sets the pixel ratio itself.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        const int wanted = std::max(size.width(), size.height());
+        if (files_->empty() || wanted <= 0)
+            return {};
+        // The smallest picture at least as large, else the largest there is.
+        auto file = files_->lower_bound(wanted);
+        if (file == files_->end())
+            file = std::prev(file);
+        QPixmap& loaded = loaded_[file->first];
+        if (loaded.isNull())
+            loaded.load(file->second, "PNG");
+        QPixmap result = loaded.size() == size ? loaded
+                                               : loaded.scaled(size, Qt::KeepAspectRatio,
+                                                               Qt::SmoothTransformation);
         if (mode == QIcon::Disabled)
-            painter->setOpacity(0.4);
-        renderer_->render(painter, QRectF(rect));
-        painter->restore();
+            return Faded(result);
+        return result;
     }
 
-    // QIcon asks for the size in device pixels and sets the pixel ratio itself.
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        QPixmap pixmap(size);
-        pixmap.fill(Qt::transparent);
-        {
-            QPainter painter(&pixmap);
-            paint(&painter, pixmap.rect(), mode, state);
-        }
-        return pixmap;
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (const auto& [pixels, path] : *files_)
+            sizes << QSize(pixels, pixels);
+        return sizes;
     }
 
-    QIconEngine* clone() const override { return new SvgIconEngine(renderer_); }
-    QString key() const override { return QStringLiteral("sumquill-svg"); }
+    QIconEngine* clone() const override { return new PngIconEngine(files_); }
+    QString key() const override { return QStringLiteral("sumquill-png"); }
 
 private:
-    std::shared_ptr<QSvgRenderer> renderer_;
+    static QPixmap Faded(const QPixmap& pixmap) {
+        QPixmap faded(pixmap.size());
+        faded.fill(Qt::transparent);
+        QPainter painter(&faded);
+        painter.setOpacity(0.4);
+        painter.drawPixmap(0, 0, pixmap);
+        return faded;
+    }
+
+    std::shared_ptr<const Files> files_;
+    std::map<int, QPixmap> loaded_;
 };
 
 } // namespace
 
 QIcon AppIcon() {
-    // The same drawing the desktop entry names, compiled in (data/icons/sumquill.svg).
-    auto renderer = std::make_shared<QSvgRenderer>(QStringLiteral(":/sumquill/sumquill.svg"));
-    if (!renderer->isValid())
-        return {};
-    return QIcon(new SvgIconEngine(std::move(renderer)));
+    auto files = std::make_shared<PngIconEngine::Files>();
+    QDirIterator pngs(QStringLiteral(":/sumquill/icon"));
+    while (pngs.hasNext()) {
+        const QString path = pngs.next();
+        (*files)[QFileInfo(path).baseName().toInt()] = path;
+    }
+    return QIcon(new PngIconEngine(std::move(files)));
 }

@@ -1,8 +1,8 @@
-// How quickly the player answers: the time PlaySoundFile() takes on the GUI
+// How quickly the player answers: the time PlayThroughAudioOutput() takes on the GUI
 // thread, and the time from the call until the sound reaches the sink, for a
 // short file and a ten-minute one. Needs the private PulseAudio that
 // ./build.sh test starts (a null sink named "null"); run by hand.
-#include "SoundPlayer.h"
+#include "SoundOutput.h"
 
 #include <QAudioDevice>
 #include <QCoreApplication>
@@ -84,7 +84,7 @@ void MeasureOnce(const QString& path, Figures& figures) {
 
     clock.start();
     ticker.start(1);
-    PlaySoundFile(path);
+    PlayThroughAudioOutput(path);
     figures.callMs.push_back(double(clock.nsecsElapsed()) / 1e6);
     lastTick = double(clock.nsecsElapsed()) / 1e6;
     QTRY_VERIFY_WITH_TIMEOUT(heardMs >= 0, 5000);

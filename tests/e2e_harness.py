@@ -146,11 +146,9 @@ def start_xvfb(work):
 
 
 def audio_environment(work):
-    """The environment of a PulseAudio server: the test command's own when it is
-    reachable, otherwise a private one started here."""
-    env = {k: os.environ[k] for k in ("XDG_RUNTIME_DIR", "PULSE_SERVER") if k in os.environ}
-    if "XDG_RUNTIME_DIR" in env and pulse_answers(env):
-        return env
+    """The environment of a private PulseAudio server started here: what the
+    program plays must not reach the suites that listen to the test command's
+    own server, which run at the same time."""
     runtime = os.path.join(work.path, "runtime")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
     env = {"XDG_RUNTIME_DIR": runtime}

@@ -41,7 +41,7 @@ packs=()
 for pack in "$build"/bin/*.lng; do packs+=("$(basename "$pack")"); done
 [ ${#packs[@]} -eq 19 ] || fail "${#packs[@]} language packs in the build, not 19"
 sounds=(wind.wav elevator.wav fall.wav wrong.wav correct.wav next.wav nose.wav)
-for file in "${packs[@]}" "${sounds[@]}"; do
+for file in "${packs[@]}" "${sounds[@]}" libsumquill_sound.so; do
     [ -f "$program_dir/$file" ] || fail "lib/sumquill/$file is missing"
 done
 
@@ -54,9 +54,12 @@ for _ in $(seq 100); do
 done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 
-mkdir -p "$work/home" "$work/config"
+# A runtime folder of its own: no audio server there, so the intro's sounds
+# reach none that other suites listen to.
+mkdir -p "$work/home" "$work/config" "$work/runtime"
+chmod 700 "$work/runtime"
 export DISPLAY=":$(head -n 1 "$work/display")" QT_QPA_PLATFORM=xcb
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
 # A Russian desktop: the first start picks the Russian pack beside the program.
 unset LANGUAGE LC_ALL LC_MESSAGES
 export LANG=ru_RU.UTF-8
@@ -93,4 +96,8 @@ if grep -qF "$(cd "$build" && pwd)" "$settings"; then
 fi
 
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended by itself"
+# The sound module beside the real program loads, even with no audio server.
+if grep -q "plays no sounds" "$work/sumquill.log"; then
+    fail "the sound module did not load: $(cat "$work/sumquill.log")"
+fi
 echo "installed program started from $usr/bin/sumquill and found its files"

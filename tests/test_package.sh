@@ -28,6 +28,7 @@ dpkg-deb -c "$deb" >"$work/contents"
 sed -E 's/^([^ ]+ +){5}//' "$work/contents" >"$work/paths"
 expect=(
     "./usr/lib/sumquill/sumquill"
+    "./usr/lib/sumquill/libsumquill_sound.so"
     "./usr/bin/sumquill -> ../lib/sumquill/sumquill"
     "./usr/share/applications/$app_id.desktop"
     "./usr/share/metainfo/$app_id.metainfo.xml"
@@ -49,9 +50,9 @@ for path in "${expect[@]}"; do
     grep -qxF "$path" "$work/paths" || fail "the package lacks $path"
 done
 
-# Dependencies come from the libraries the program links.
+# Dependencies come from the libraries the program and its sound module link.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libqt6svg6 libqt6multimedia6 libsndfile1 libc6; do
+for library in libqt6widgets6 libqt6multimedia6 libsndfile1 libc6; do
     [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = education ] || fail "section is not education"

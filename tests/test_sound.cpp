@@ -1,9 +1,13 @@
+#include "SoundOutput.h"
 #include "SoundPlayer.h"
 #include "SoundStream.h"
 #include "SoundSynth.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QProcess>
@@ -180,7 +184,7 @@ constexpr char kPlayAndQuit[] = "--play-and-quit";
 
 int PlayAndQuit(int argc, char** argv) {
     QApplication app(argc, argv);
-    PlaySoundFile(QString::fromLocal8Bit(argv[2]));
+    PlayThroughAudioOutput(QString::fromLocal8Bit(argv[2]));
     QTimer::singleShot(QByteArray(argv[3]).toInt(), &app, &QCoreApplication::quit);
     return app.exec();
 }
@@ -208,6 +212,8 @@ private slots:
     void damagedFilePlaysWhatItHolds();
     void quitsCleanly_data();
     void quitsCleanly();
+    void programPlaysItsFirstSound_data();
+    void programPlaysItsFirstSound();
 
 private:
     TestEnvironment environment_;
@@ -347,7 +353,7 @@ void SoundTest::fileIsHeardWhole() {
 
     MonitorRecording recording;
     QVERIFY(recording.start());
-    PlaySoundFile(path);
+    PlayThroughAudioOutput(path);
     const auto samples = recording.stopAfter(int(seconds * 1000) + 1500);
     const auto heard = Heard(samples);
     const auto tone = Heard(samples, 440.0);
@@ -366,14 +372,14 @@ void SoundTest::manySoundsLeaveTheSinkWhole() {
     const QString tone = environment_.path(QStringLiteral("tone.wav"));
     WriteTone(tone, 1.0, 440);
     for (int i = 0; i < 40; ++i) {
-        PlaySoundFile(blip);
+        PlayThroughAudioOutput(blip);
         QTest::qWait(20);
     }
     QTest::qWait(400);
 
     MonitorRecording recording;
     QVERIFY(recording.start());
-    PlaySoundFile(tone);
+    PlayThroughAudioOutput(tone);
     const auto heard = Heard(recording.stopAfter(2200), 440.0);
     QVERIFY2(heard, "nothing was heard");
     QVERIFY2(std::abs(heard->length() - 1.0) <= 0.06, qPrintable(Describe(heard)));
@@ -397,9 +403,9 @@ void SoundTest::newSoundCutsOffTheOld() {
 
     MonitorRecording recording;
     QVERIFY(recording.start());
-    PlaySoundFile(longFile_);
+    PlayThroughAudioOutput(longFile_);
     QTest::qWait(delay);
-    PlaySoundFile(second);
+    PlayThroughAudioOutput(second);
     const auto samples = recording.stopAfter(2000);
 
     const auto first = Heard(samples, 440.0);
@@ -442,7 +448,7 @@ void SoundTest::unplayableFilePlaysTheDefault() {
 
     MonitorRecording recording;
     QVERIFY(recording.start());
-    PlaySoundFile(path);
+    PlayThroughAudioOutput(path);
     const auto samples = recording.stopAfter(1200);
     const auto heard = Heard(samples);
     QVERIFY2(Heard(samples, kDefaultDingHz), qPrintable(Describe(heard)));
@@ -477,7 +483,7 @@ void SoundTest::absurdHeaderPlaysTheDefault() {
 
     MonitorRecording recording;
     QVERIFY(recording.start());
-    PlaySoundFile(path);
+    PlayThroughAudioOutput(path);
     const auto samples = recording.stopAfter(1200);
     const auto heard = Heard(samples);
     QVERIFY2(Heard(samples, kDefaultDingHz), qPrintable(Describe(heard)));
@@ -499,7 +505,7 @@ void SoundTest::damagedFilePlaysWhatItHolds() {
 
     MonitorRecording recording;
     QVERIFY(recording.start());
-    PlaySoundFile(path);
+    PlayThroughAudioOutput(path);
     const auto samples = recording.stopAfter(1500);
     const auto heard = Heard(samples);
     QVERIFY2(heard && Heard(samples, 440.0), qPrintable(Describe(heard)));
@@ -535,6 +541,76 @@ void SoundTest::quitsCleanly() {
     QVERIFY2(child.waitForFinished(30000), "the program did not end");
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
+}
+
+void SoundTest::programPlaysItsFirstSound_data() {
+    QTest::addColumn<QString>("sound1");
+    QTest::addColumn<bool>("withModule");
+    QTest::addColumn<QString>("expected"); // "tone", "default" or "silence"
+    const QString tone = environment_.path(QStringLiteral("intro.wav"));
+    const QString words = environment_.path(QStringLiteral("intro words.wav"));
+    WriteTone(tone, 0.6, 440);
+    WriteBytes(words, "Hello, this is plain text.\n");
+    QTest::newRow("intro sound") << tone << true << "tone";
+    QTest::newRow("unplayable intro sound") << words << true << "default";
+    QTest::newRow("no sound module") << tone << false << "silence";
+}
+
+// The real program loads its sound stack after its window is shown; the intro
+// animation's first sound must still be heard, the default sound stand in for
+// a file that cannot be played, and a program without the module go on
+// silently.
+void SoundTest::programPlaysItsFirstSound() {
+    QFETCH(QString, sound1);
+    QFETCH(bool, withModule);
+    QFETCH(QString, expected);
+    REQUIRE_SERVER();
+    const QFileInfo built(QStringLiteral(SUMQUILL_EXECUTABLE));
+    QString program = built.filePath();
+    if (!withModule) {
+        // The program and its pack alone in a folder of their own.
+        const QDir folder(environment_.path(QStringLiteral("without module")));
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        program = folder.filePath(QStringLiteral("sumquill"));
+        QFile::remove(program);
+        QVERIFY(QFile::copy(built.filePath(), program));
+        QFile::remove(folder.filePath(QStringLiteral("english.lng")));
+        QVERIFY(QFile::copy(built.dir().filePath(QStringLiteral("english.lng")),
+                            folder.filePath(QStringLiteral("english.lng"))));
+    }
+    const QString config = environment_.path(QStringLiteral("config ") + QTest::currentDataTag());
+    QVERIFY(QDir(config).mkpath(QStringLiteral("Tarnwick Software")));
+    QSettings settings(config + QStringLiteral("/Tarnwick Software/Sumquill 1.10.ini"),
+                       QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Interface/Sound1"), sound1);
+    settings.sync();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    MonitorRecording recording;
+    QVERIFY(recording.start());
+    child.start(program, {});
+    QVERIFY(child.waitForStarted(5000));
+    const auto samples = recording.stopAfter(3000);
+    const bool running = child.state() == QProcess::Running;
+    child.terminate();
+    child.waitForFinished(5000);
+    const QByteArray errors = child.readAllStandardError();
+    QVERIFY2(running, errors.constData());
+
+    const auto heard = Heard(samples);
+    if (expected == u"tone") {
+        QVERIFY2(Heard(samples, 440.0), qPrintable(Describe(heard)));
+        QVERIFY2(!Heard(samples, kDefaultDingHz), "the default sound was played");
+    } else if (expected == u"default") {
+        QVERIFY2(Heard(samples, kDefaultDingHz), qPrintable(Describe(heard)));
+    } else {
+        QVERIFY2(!heard, qPrintable(Describe(heard)));
+        QCOMPARE(errors.count("plays no sounds"), 1);
+    }
 }
 
 int main(int argc, char** argv) {
