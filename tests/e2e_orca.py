@@ -25,7 +25,7 @@ import e2e_harness as h  # noqa: E402
 PYTHON = "/usr/bin/python3"  # Debian's, the one with Orca's modules
 ORCA = "/usr/bin/orca"
 TIMEOUT = 30  # seconds for anything to be said
-QUIET = 0.6  # seconds without a new utterance after which Orca has said it all
+QUIET = 1.0  # seconds without a new utterance after which Orca has said it all
 
 
 def log(message):
@@ -63,7 +63,6 @@ class Speech:
             "XDG_CACHE_HOME": os.path.join(home, ".cache"),
             # No desktop settings daemon here: GSettings stays in memory.
             "GSETTINGS_BACKEND": "memory",
-            "NO_AT_BRIDGE": "0",
         }
         self._start_session_bus()
         self._start_accessibility_bus()
@@ -74,7 +73,7 @@ class Speech:
 
     def _start_session_bus(self):
         read_end, write_end = os.pipe()
-        bus = start_logged(self.work, "dbus", [
+        start_logged(self.work, "dbus", [
             "dbus-daemon", "--session", "--nofork", "--nopidfile",
             "--address=unix:path=" + os.path.join(self.work.path, "session-bus"),
             f"--print-address={write_end}"], self.env, pass_fds=(write_end,))
@@ -84,7 +83,6 @@ class Speech:
         if not address:
             h.fail("the D-Bus session bus did not start: " + self._log("dbus"))
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
-        self.bus = bus
 
     def _start_accessibility_bus(self):
         # Started here rather than on demand, so that it is ours to stop.
@@ -113,7 +111,7 @@ class Speech:
         # leaves a whole line or none.
         with open(os.path.join(conf, "modules", "transcript.conf"), "w") as out:
             out.write(TRANSCRIPT_MODULE.format(transcript=self.transcript.path))
-        self.speechd = start_logged(self.work, "speech-dispatcher", [
+        start_logged(self.work, "speech-dispatcher", [
             "speech-dispatcher", "--run-single", "--timeout", "0", "--config-dir", conf,
             "--communication-method", "unix_socket", "--socket-path", self.socket,
             "--log-dir", self.work.path, "--pid-file",
@@ -194,8 +192,7 @@ ORCA_SETTINGS = """\
     "general": {
         "enableBraille": false,
         "enableBrailleMonitor": false,
-        "enableSound": false,
-        "speechServerFactory": "orca.speechdispatcherfactory"
+        "enableSound": false
     },
     "keybindings": {},
     "pronunciations": {},
