@@ -51,6 +51,9 @@ test_packages=(
     dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 espeak-ng sox
     # the program as a Wayland client of weston, nested in Xvfb
     weston qt6-wayland
+    # the screen-reader test: Orca itself, speech-dispatcher's generic module
+    # writing down what it would say, dbus-send to find the AT-SPI bus
+    orca speech-dispatcher dbus-bin
 )
 packages=("${run_packages[@]}")
 case "$mode" in

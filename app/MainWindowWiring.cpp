@@ -24,7 +24,7 @@ void WireMainWindow(TForm1& window, SettingsStore& store) {
     });
     QObject::connect(&window.quiz(), &QuizSet::setFinished, &window,
                      [&window](int total, int correct, int wrong) {
-                         ShowStatistics(&window, total, correct, wrong);
+                         ShowStatistics(&window, total, correct, wrong, window.languageLines());
                      });
 }
 

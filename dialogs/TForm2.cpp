@@ -5,6 +5,7 @@
 #include "Colours.h"
 #include "Fonts.h"
 #include "Icons.h"
+#include "PackLines.h"
 #include "TextLabel.h"
 #include "WindowPlacement.h"
 
@@ -42,13 +43,17 @@ constexpr ColourValue PercentageColour = 0x00FF0000; // blue
 constexpr QRect OkButtonRect{48, 163, 121, 33};
 constexpr QSize OkIconSize{18, 18};
 
+// The share of right answers in whole per cent.
+int Percentage(int correct, int wrong) {
+    const int total = correct + wrong;
+    // nearbyint rounds a half to the even neighbour in the default rounding mode.
+    return total > 0 ? int(std::nearbyint(double(correct) / total * 100.0)) : 0;
+}
+
 } // namespace
 
 QString PercentageText(int correct, int wrong) {
-    const int total = correct + wrong;
-    // nearbyint rounds a half to the even neighbour in the default rounding mode.
-    const double percent = total > 0 ? std::nearbyint(double(correct) / total * 100.0) : 0.0;
-    return QString::number(qint64(percent)) + QStringLiteral(" %");
+    return QString::number(Percentage(correct, wrong)) + QStringLiteral(" %");
 }
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent) {
@@ -84,9 +89,17 @@ TextLabel* TForm2::label(int n) const {
     return n >= 1 && n <= int(Labels.size()) ? Labels[n - 1] : nullptr;
 }
 
-void ShowStatistics(QWidget* parent, int total, int correct, int wrong) {
+void ShowStatistics(QWidget* parent, int total, int correct, int wrong,
+                    const LanguageLines& lines) {
     // A fresh window for every set, gone once it has closed.
     TForm2 statistics(parent);
+    // Orca reads a dialog's description as it opens when no longer label stands
+    // alone in it; the labels themselves are read in flat review.
+    statistics.setAccessibleDescription(LineOrBuiltIn(lines, PackLine::Spoken::Statistics)
+                                            .arg(correct)
+                                            .arg(total)
+                                            .arg(wrong)
+                                            .arg(Percentage(correct, wrong)));
     statistics.label(4)->setCaption(QString::number(total));
     statistics.label(5)->setCaption(QString::number(correct));
     statistics.label(6)->setCaption(QString::number(wrong));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LanguagePack.h"
+
 #include <QDialog>
 #include <array>
 
@@ -28,5 +30,6 @@ private:
 QString PercentageText(int correct, int wrong);
 
 // Shows a new statistics window for a finished set, modally, and returns once
-// it has closed.
-void ShowStatistics(QWidget* parent, int total, int correct, int wrong);
+// it has closed. A screen reader says the figures as one sentence in the
+// words of LINES as the window opens; the window's own words stay English.
+void ShowStatistics(QWidget* parent, int total, int correct, int wrong, const LanguageLines& lines);

@@ -40,6 +40,7 @@ constexpr std::array<QPoint, 7> LabelPositions{
 constexpr int WebLink = 5;
 constexpr int MailLink = 7;
 const QString ProductName = QStringLiteral(SUMQUILL_PRODUCT);
+constexpr int ProductLabel = 2;
 const QString NoseSound = QStringLiteral("nose.wav");
 
 constexpr int LastLineRead = PackLine::AboutTitle;
@@ -105,6 +106,9 @@ void TForm6::createLabels() {
     // "Web Site:" and "E-mail:" name the links beside them.
     label(WebLink - 1)->setBuddy(label(WebLink));
     label(MailLink - 1)->setBuddy(label(MailLink));
+    // Tab reaches the links after OK; Space or Enter opens them.
+    for (int link : {WebLink, MailLink})
+        label(link)->setFocusPolicy(Qt::TabFocus);
 }
 
 void TForm6::createButton() {
@@ -112,6 +116,9 @@ void TForm6::createButton() {
     BitBtn1->setGeometry(BitBtn1Rect);
     BitBtn1->setIconSize(OkIconSize);
     BitBtn1->setDefault(true);
+    BitBtn1->setFocus();
+    setTabOrder(BitBtn1, label(WebLink));
+    setTabOrder(label(WebLink), label(MailLink));
 }
 
 void TForm6::wire() {
@@ -129,6 +136,13 @@ void TForm6::FormCreate() {
     // A short pack is reported; the missing words are the built-in English ones.
     RunGuarded([this] { CheckPackLength(Lines, LastLineRead); });
     SetWindowCaption(*this, LineOrBuiltIn(Lines, PackLine::AboutTitle));
+    // Orca reads a dialog's labels of three words or more as it opens: the
+    // product label says, in the pack's words, what the eye takes in from the
+    // top lines.
+    label(ProductLabel)
+        ->setAccessibleName(LineOrBuiltIn(Lines, PackLine::Spoken::Product)
+                                .arg(QStringLiteral(SUMQUILL_PRODUCT_NAME),
+                                     QStringLiteral(SUMQUILL_PRODUCT_VERSION), Maker::Name()));
     // The first letter of the word is the button's accelerator.
     BitBtn1->setText(u'&' + LineOrBuiltIn(Lines, PackLine::Ok));
 }

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QMainWindow>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -18,8 +19,8 @@ template <typename Press> void Later(QWidget& widget, Press press) {
     QTimer::singleShot(0, &widget, press);
 }
 
-// A TextLabel as its kind says: read text, a link, a spot to press, spoken
-// feedback, or nothing at all for a shadow copy or an empty caption.
+// A TextLabel as its kind says: read text, a link, a spot to press, or nothing
+// at all for a shadow copy or an empty caption.
 class AccessibleTextLabel : public QAccessibleWidget {
 public:
     explicit AccessibleTextLabel(TextLabel* label) : QAccessibleWidget(label) {}
@@ -30,10 +31,6 @@ public:
             return QAccessible::Link;
         case TextLabel::Kind::Spot:
             return QAccessible::Button;
-        case TextLabel::Kind::Feedback:
-            // A notification is what a screen reader speaks as soon as it shows
-            // (ARIA's "alert" is exposed the same way).
-            return QAccessible::Notification;
         case TextLabel::Kind::Text:
         case TextLabel::Kind::Shadow:
             break;
@@ -51,23 +48,14 @@ public:
     }
 
     QString text(QAccessible::Text t) const override {
-        const TextLabel& l = *label();
-        switch (t) {
-        case QAccessible::Name:
-            if (!l.accessibleName().isEmpty())
-                return l.accessibleName();
-            // A value is read together with the label that names it: "Percentage: 70 %".
-            if (l.kind() == TextLabel::Kind::Text)
-                if (const TextLabel* labelledBy = labelOf(l))
-                    return labelledBy->text() + u' ' + l.text();
-            return l.text();
-        case QAccessible::Description:
-            if (l.kind() == TextLabel::Kind::Link && l.accessibleDescription().isEmpty())
-                return l.address();
-            break;
-        default:
-            break;
-        }
+        // A value is only its words: a screen reader reads the label that names
+        // it (the relation below) before it.
+        if (t == QAccessible::Name && label()->accessibleName().isEmpty())
+            return label()->text();
+        // A link's hint shows its address to the eye; read out, it would spell
+        // the address after the link's own words.
+        if (t == QAccessible::Description && label()->kind() == TextLabel::Kind::Link)
+            return label()->accessibleDescription();
         return QAccessibleWidget::text(t);
     }
 
@@ -102,18 +90,6 @@ private:
 
     bool pressable() const {
         return label()->kind() == TextLabel::Kind::Link || label()->kind() == TextLabel::Kind::Spot;
-    }
-
-    // The sibling label whose buddy this label is, if any.
-    static const TextLabel* labelOf(const TextLabel& value) {
-        const QWidget* parent = value.parentWidget();
-        if (!parent)
-            return nullptr;
-        for (const TextLabel* sibling :
-             parent->findChildren<TextLabel*>(Qt::FindDirectChildrenOnly))
-            if (sibling->buddy() == &value)
-                return sibling;
-        return nullptr;
     }
 };
 
@@ -151,6 +127,25 @@ public:
     }
 };
 
+// Where announcements are said from: a notification in a status bar. Orca
+// speaks a notification as soon as it shows, and one in a status bar without
+// the word "notification" before it. Neither is ever on view, so flat review
+// does not find them.
+class Announcement : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Announcement(QWidget* bar) : QWidget(bar) { hide(); }
+};
+
+class AnnouncementBar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AnnouncementBar(QWidget* window) : QWidget(window) { hide(); }
+    Announcement* const announcement = new Announcement(this);
+};
+
 // Asked for each class of an object, the most derived first, until one answers.
 QAccessibleInterface* Describe(const QString& className, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
@@ -160,6 +155,10 @@ QAccessibleInterface* Describe(const QString& className, QObject* object) {
         return nullptr;
     if (qobject_cast<DecorativeFrame*>(widget))
         return new AccessibleDecoration(widget);
+    if (qobject_cast<AnnouncementBar*>(widget))
+        return new QAccessibleWidget(widget, QAccessible::StatusBar);
+    if (qobject_cast<Announcement*>(widget))
+        return new QAccessibleWidget(widget, QAccessible::Notification);
     if (auto* label = qobject_cast<TextLabel*>(widget))
         return new AccessibleTextLabel(label);
     if (auto* pressable = dynamic_cast<Pressable*>(widget))
@@ -170,6 +169,33 @@ QAccessibleInterface* Describe(const QString& className, QObject* object) {
         !qobject_cast<QMainWindow*>(widget))
         return new QAccessibleWidget(widget, QAccessible::Window);
     return nullptr;
+}
+
+// What Qt tells the screen reader about a window itself that is better left
+// unsaid. A window takes the keyboard itself only while one screen makes way
+// for the next, and Orca would say the window each time ("Sumquill 1.10
+// frame"): the control that takes the keyboard next is what is worth saying.
+// And Qt reports the window active again when a popup menu opens over it, so
+// that Orca leaves the menu for the window and the first entry goes unheard;
+// a window that really becomes active is reported all the same, from the
+// window system's own activation.
+bool LeftUnsaid(const QAccessibleEvent& event) {
+    const auto* widget = qobject_cast<const QWidget*>(event.object());
+    if (!widget || !widget->isWindow() || event.child() >= 0)
+        return false;
+    if (event.type() == QAccessible::Focus)
+        return true;
+    return event.type() == QAccessible::StateChanged &&
+           static_cast<const QAccessibleStateChangeEvent&>(event).changedStates().active;
+}
+
+void PassUpdate(QAccessibleEvent* event) {
+    if (LeftUnsaid(*event))
+        return;
+    // Handed on as Qt does without a handler of its own.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(PassUpdate);
 }
 
 // Some styles (Fusion among them) draw the focus frame only once Tab has moved
@@ -201,5 +227,24 @@ void InstallAccessibility() {
         return;
     installed = true;
     QAccessible::installFactory(Describe);
+    QAccessible::installUpdateHandler(PassUpdate);
     qApp->installEventFilter(new KeyboardFocusShower(qApp));
 }
+
+QString ForSpeech(QString text) {
+    // Speech reads a hyphen-minus as "dash" ("one dash digit"); the hyphen
+    // proper it leaves to the word.
+    static const QRegularExpression inWord(QStringLiteral("(?<=\\w)-(?=\\w)"));
+    return text.replace(inWord, QStringLiteral("\u2010"));
+}
+
+void Announce(QWidget& window, const QString& text) {
+    auto* bar = window.findChild<AnnouncementBar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!bar)
+        bar = new AnnouncementBar(&window);
+    bar->announcement->setAccessibleName(ForSpeech(text));
+    QAccessibleEvent event(bar->announcement, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&event);
+}
+
+#include "Accessibility.moc"

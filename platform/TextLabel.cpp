@@ -1,7 +1,10 @@
 #include "TextLabel.h"
 
 #include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 TextLabel::TextLabel(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
@@ -11,15 +14,14 @@ TextLabel::TextLabel(QWidget* parent) : QLabel(parent) {
 }
 
 void TextLabel::setCaption(const QString& caption) {
+    const bool wasEmpty = text().isEmpty();
     caption_ = caption;
     // The layout's texts break lines with a lone carriage return.
     QString shown = caption;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     setText(shown);
     fit();
-    // Feedback that is already on view appears anew with its new words.
-    if (kind_ == Kind::Feedback && isVisible())
-        announce();
+    reportShowing(wasEmpty);
 }
 
 void TextLabel::setLink(const QString& address) {
@@ -27,12 +29,13 @@ void TextLabel::setLink(const QString& address) {
     address_ = address;
 }
 
-void TextLabel::announce() {
-    // What Qt sends when a widget is shown; the AT-SPI bridge passes it on as
-    // "showing", which screen readers speak for a notification. (Qt 6.4's
-    // bridge drops QAccessible::Alert, and a name change is spoken only for
-    // the focused widget.)
-    QAccessibleEvent event(this, QAccessible::ObjectShow);
+void TextLabel::reportShowing(bool wasEmpty) {
+    // An empty label on view is nothing to a screen reader; once it has words
+    // it is there to be read (flat review finds only what shows). Qt reports a
+    // label showing when the widget is shown, not when its words come or go.
+    if (!isVisible() || wasEmpty == text().isEmpty() || kind_ == Kind::Shadow)
+        return;
+    QAccessibleEvent event(this, wasEmpty ? QAccessible::ObjectShow : QAccessible::ObjectHide);
     QAccessible::updateAccessibility(&event);
 }
 
@@ -69,4 +72,28 @@ void TextLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (rect().contains(event->position().toPoint()))
         emit clicked();
     event->accept();
+}
+
+void TextLabel::keyPressEvent(QKeyEvent* event) {
+    // As a button takes them: Enter here opens the link rather than pressing
+    // the dialog's default button.
+    const bool presses = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                         event->key() == Qt::Key_Enter;
+    if (presses && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        (kind_ == Kind::Link || kind_ == Kind::Spot)) {
+        activate();
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void TextLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
 }

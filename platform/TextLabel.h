@@ -4,18 +4,18 @@
 
 // A label as the layout knows it: it sizes itself to its caption (or, with word
 // wrap, keeps its width and grows downwards), shows a carriage return as a line
-// break, and reports mouse presses and clicks.
+// break, and reports mouse presses and clicks. A link or spot that takes the
+// keyboard is pressed with Space or Enter and shows the focus frame.
 class TextLabel : public QLabel {
     Q_OBJECT
 
 public:
     // What the label is to a screen reader.
     enum class Kind {
-        Text,     // words to read; with a buddy (setBuddy) it labels that widget
-        Shadow,   // a copy drawn beneath another label: never read
-        Link,     // opens address() when clicked
-        Spot,     // a place to click that does something, named by accessibleName()
-        Feedback, // said as soon as it appears or its words change, wherever the focus is
+        Text,   // words to read; with a buddy (setBuddy) it labels that widget
+        Shadow, // a copy drawn beneath another label: never read
+        Link,   // opens address() when clicked
+        Spot,   // a place to click that does something, named by accessibleName()
     };
 
     explicit TextLabel(QWidget* parent);
@@ -32,7 +32,7 @@ public:
 
     Kind kind() const { return kind_; }
     void setKind(Kind kind) { kind_ = kind; }
-    // A link's address, as assistive technology describes it.
+    // A link's address.
     const QString& address() const { return address_; }
     void setLink(const QString& address);
 
@@ -47,10 +47,12 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void fit();
-    void announce();
+    void reportShowing(bool wasEmpty);
 
     QString caption_;
     int wrapWidth_ = 0;

@@ -30,14 +30,16 @@ using namespace MainWindowLayout;
 
 namespace {
 
-// The question as speech should read it: with the signs of arithmetic, which a
-// speech synthesiser says in the listener's language. The keyboard's signs are
-// read "12 5" for 12 - 5, "12 3" for 12 : 3 and "6 ex 7" for 6 x 7.
-QString SpokenQuestion(const QString& question) {
-    QString spoken = question;
-    return spoken.replace(QStringLiteral(" - "), QStringLiteral(" \u2212 "))
-        .replace(QStringLiteral(" x "), QStringLiteral(" \u00D7 "))
-        .replace(QStringLiteral(" : "), QStringLiteral(" \u00F7 "));
+// A sum in the pack's words, "6 plus 5" for "6 + 5 = ?" or "6 + 5 = 11": a
+// speech synthesiser reads "-" and ":" as nothing, and a screen reader's
+// punctuation reads "=" and "?" as symbols.
+QString SpokenSum(const LanguageLines& lines, const QString& sum) {
+    const QStringList parts = sum.split(u' ');
+    if (parts.size() < 3)
+        return sum;
+    const qsizetype operation = QStringList{"+", "-", "x"}.indexOf(parts[1]);
+    const int line = PackLine::Spoken::Sums[operation < 0 ? 3 : operation];
+    return LineOrBuiltIn(lines, line).arg(parts[0], parts[2]);
 }
 
 // The level description: the choose line, an empty line, then one line per
@@ -90,7 +92,7 @@ void TForm1::createLabels() {
     // Later labels are painted on top of earlier ones: each shadow below its text.
     LevelDescriptionShadow = make(LevelDescriptionLook, ShadowShift, TextLabel::Kind::Shadow);
     FeedbackShadow = make(FeedbackLook, ShadowShift, TextLabel::Kind::Shadow);
-    Feedback = make(FeedbackLook, {}, TextLabel::Kind::Feedback);
+    Feedback = make(FeedbackLook, {}, TextLabel::Kind::Text);
     LevelDescription = make(LevelDescriptionLook, {}, TextLabel::Kind::Text);
     QuestionShadow = make(QuestionLook, ShadowShift, TextLabel::Kind::Shadow);
     QuestionText = make(QuestionLook, {}, TextLabel::Kind::Text);
@@ -302,7 +304,7 @@ void TForm1::HizayaGir() {
     QuestionText->setTextColour(text);
     QuestionShadow->setTextColour(shadow);
     SetLevelDescriptionColours(text, shadow);
-    showQuestionText(QString());
+    showQuestionText(QString(), QString());
     QuestionShadow->move(QuestionText->pos() + ShadowShift);
     for (TextLabel* hidden : {Feedback, FeedbackShadow, LevelDescription, LevelDescriptionShadow})
         hidden->hide();
@@ -339,15 +341,22 @@ void TForm1::MenuEntry() {
 // ---- Labelling ----------------------------------------------------------------
 
 void TForm1::LabelOperationMenu() {
-    for (int i = 0; i < OperationCount; ++i)
+    for (int i = 0; i < OperationCount; ++i) {
+        // The sign in brackets is for the eye; a screen reader says the word alone.
         OperationButtons[i]->setText(line(PackLine::Operations[i]) +
                                      QLatin1String(OperationSigns[i]));
+        OperationButtons[i]->setAccessibleName(line(PackLine::Operations[i]));
+    }
     MenuButton->setText(line(PackLine::Menu));
+    MenuButton->setAccessibleDescription(line(PackLine::Spoken::MenuButton));
 }
 
 void TForm1::LabelLevelMenu() {
-    for (int i = 0; i < LevelCount; ++i)
+    for (int i = 0; i < LevelCount; ++i) {
         LevelButtons[i]->setText(line(PackLine::Level) + QLatin1String(LevelAccelerators[i]));
+        // Read with the button, as the description beside the menu is seen with it.
+        LevelButtons[i]->setAccessibleDescription(ForSpeech(line(PackLine::LevelDescriptions[i])));
+    }
 }
 
 void TForm1::LabelPopupMenu() {
@@ -428,9 +437,9 @@ void TForm1::Generate() {
     Quiz.showQuestion();
 }
 
-void TForm1::showQuestionText(const QString& text) {
+void TForm1::showQuestionText(const QString& text, const QString& spoken) {
     QuestionText->setCaption(text);
-    QuestionText->setAccessibleName(SpokenQuestion(text));
+    QuestionText->setAccessibleName(spoken);
     QuestionShadow->setCaption(text);
 }
 
@@ -438,17 +447,31 @@ void TForm1::SoruGoster() {
     playSound(Setting::QuestionSound);
     Generate();
     const QuestionRecord& question = Quiz.question();
-    showQuestionText(question.QuestionText);
+    const QString spoken =
+        line(PackLine::Spoken::Unsolved).arg(SpokenSum(LanguageLines_, question.QuestionText));
+    showQuestionText(question.QuestionText, spoken);
     for (int i = 0; i < AnswerCount; ++i) {
         if (AnswerButtons[i]->isHidden())
             AnswerButtons[i]->show();
         AnswerButtons[i]->setText(question.choice(i + 1));
+        // Each answer is heard with its question.
+        AnswerButtons[i]->setAccessibleDescription(spoken);
     }
+    // The arrows are for the eye.
     NextButton->setText(line(PackLine::Next) + QStringLiteral(" >>>"));
+    NextButton->setAccessibleName(line(PackLine::Next));
     NextButton->show();
     NextButton->setEnabled(false);
     BackButton->setText(QStringLiteral("<<< ") + line(PackLine::Back));
+    BackButton->setAccessibleName(line(PackLine::Back));
     BackButton->show();
+    // Said before the answer that takes the keyboard is read, so the child
+    // hears the question first; said as well when that answer had the
+    // keyboard already and nothing else would be read.
+    Announce(*this, line(PackLine::Spoken::QuestionOf)
+                        .arg(Quiz.state().QuestionIndex + 1)
+                        .arg(QuizSet::QuestionsPerSet)
+                        .arg(spoken));
     AnswerButtons[0]->setFocus();
 }
 
@@ -472,10 +495,16 @@ void TForm1::showFeedback(int line, const SettingDefinition& text,
 }
 
 void TForm1::Correct() {
-    showQuestionText(Quiz.solvedText());
+    const QString spoken =
+        line(PackLine::Spoken::Solved)
+            .arg(SpokenSum(LanguageLines_, Quiz.solvedText()), Quiz.question().CorrectAnswer);
+    showQuestionText(Quiz.solvedText(), spoken);
     showFeedback(PackLine::Correct, Setting::CorrectColour, Setting::CorrectShadowColour);
     NextButton->setEnabled(true);
     NextButton->setDefault(true);
+    const bool last = Quiz.state().QuestionIndex + 1 == QuizSet::QuestionsPerSet;
+    Announce(*this, line(PackLine::Correct) + u' ' + spoken + u' ' +
+                        line(last ? PackLine::Spoken::Results : PackLine::Spoken::NextQuestion));
     // The child sees the answer before the counter goes to disk.
     repaint();
     UpdateCounter(*SettingsKey, NameOf(Setting::CorrectCount));
@@ -484,6 +513,7 @@ void TForm1::Correct() {
 
 void TForm1::Wrong() {
     showFeedback(PackLine::Wrong, Setting::WrongColour, Setting::WrongShadowColour);
+    Announce(*this, line(PackLine::Wrong));
     repaint();
     UpdateCounter(*SettingsKey, NameOf(Setting::WrongCount));
     playSound(Setting::WrongSound);

@@ -119,7 +119,7 @@ private:
     void playSound(const SettingDefinition& sound) const;
     QColor colourSetting(const SettingDefinition& setting);
     void showFeedback(int line, const SettingDefinition& text, const SettingDefinition& shadow);
-    void showQuestionText(const QString& text);
+    void showQuestionText(const QString& text, const QString& spoken);
     // Where a focused control has gone from view, the window takes the keyboard.
     void keepFocusOnView();
 

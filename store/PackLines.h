@@ -40,6 +40,24 @@ inline constexpr int WrongColours = 46;
 inline constexpr int Sample = 47;
 inline constexpr int RestoreDefaults = 48;
 inline constexpr int AboutTitle = 64;
+
+// What a screen reader says and the windows do not show, after the windows'
+// own lines. Where %1 and the like stand, the program puts numbers or words in.
+namespace Spoken {
+inline constexpr int First = 83;
+inline constexpr int QuestionOf = First; // "Question %1 of %2. %3": number, count, question
+// "%1 plus %2", "%1 minus %2", "%1 times %2", "%1 divided by %2": the operations 1 to 4.
+inline constexpr std::array<int, 4> Sums{First + 1, First + 2, First + 3, First + 4};
+inline constexpr int Unsolved = First + 5;     // "%1 equals what?": the sum
+inline constexpr int Solved = First + 6;       // "%1 equals %2.": the sum, the answer
+inline constexpr int NextQuestion = First + 7; // how to go on to the next question
+inline constexpr int Results = First + 8;      // how to go on after the last question
+inline constexpr int Statistics =
+    First + 9; // "%1 of %2 right at the first try, %3 wrong, %4 percent."
+inline constexpr int MenuButton = First + 10; // what the menu button does
+inline constexpr int Product = First + 11;    // "%1, version %2, made by %3"
+inline constexpr int Last = Product;
+} // namespace Spoken
 } // namespace PackLine
 
 // Line n of the pack; where the pack lacks it, the built-in English line, so

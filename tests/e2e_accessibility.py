@@ -11,7 +11,9 @@ must have a role and a name. Then one whole set is played through the action
 interface, reading each question and pressing the button with its answer (one
 wrong answer first on the first question), and the statistics window's values
 are read with their labels. The feedback must reach the bus as a notification
-that shows, so that a screen reader says it without the focus moving.
+that shows, so that a screen reader says it without the focus moving, and the
+question label must report itself showing as each question appears and hidden
+as it goes, so that flat review finds it.
 
 With TRANSCRIPT, what a screen reader would say for the set, one line a thing,
 is written there (e2e_accessibility.sh can speak it with espeak-ng).
@@ -243,62 +245,82 @@ def open_popup(main, events):
 
 class Events:
     """What a screen reader is told without asking: objects that start showing
-    (with their role and name at that moment), and objects that take the focus."""
+    (with their role and name at that moment), labels that start or stop
+    showing, and objects that take the focus."""
 
     def __init__(self):
         self.heard = []
+        self.labels = []  # (showing, the label), in order
         self.focused = []
         self.listener = Atspi.EventListener.new(self._on_event)
         self.listener.register("object:state-changed:showing")
         self.listener.register("object:state-changed:focused")
 
     def _on_event(self, event):
-        if event.detail1 != 1:
-            return
         try:
             if event.type.endswith("focused"):
-                self.focused.append(event.source)
-            else:
+                if event.detail1 == 1:
+                    self.focused.append(event.source)
+                return
+            if event.source.get_role() == Atspi.Role.LABEL:
+                self.labels.append((event.detail1 == 1, event.source))
+            if event.detail1 == 1:
                 self.heard.append((event.source.get_role(), event.source.get_name()))
         except GLib.Error:
             pass
 
     def take(self):
-        heard, self.heard, self.focused = self.heard, [], []
+        heard, self.heard, self.focused, self.labels = self.heard, [], [], []
         return heard
 
 
-def expect_notification(events, text):
+def expect_notification(events, pattern):
+    """Waits for a notification whose name matches PATTERN (whole); returns the name."""
     def said():
-        return any(r == Atspi.Role.NOTIFICATION and n == text for r, n in events.heard)
-    wait_for(f"the notification {text!r}", said, timeout=5)
+        return next((n for r, n in events.heard
+                     if r == Atspi.Role.NOTIFICATION and re.fullmatch(pattern, n)), None)
+    name = wait_for(f"a notification /{pattern}/", said, timeout=5)
     events.take()
+    return name
+
+
+def expect_label_showing(events, label, showing):
+    """Waits for LABEL to report that it starts (or stops) showing."""
+    def reported():
+        return any(s == showing and a == label for s, a in events.labels)
+    wait_for(f"the label {label.get_name()!r} to report showing={showing}", reported, timeout=5)
 
 
 # ---- The walk ------------------------------------------------------------------------
 
 
+QUESTION = r"(\d+) (plus|minus|times|divided by) (\d+) equals what\?"
+
+
 def answer_of(question):
-    """The answer to a question as a screen reader reads it: with the signs of
-    arithmetic, which speech says as words ("-" and ":" it would drop)."""
-    match = re.fullmatch(r"(\d+) ([+\u2212\u00d7\u00f7]) (\d+) = \?", question)
+    """The answer to a question as a screen reader reads it: in words, which
+    speech says as they stand ("-" and ":" it would drop, "=" and "?" spell)."""
+    match = re.fullmatch(QUESTION, question)
     if not match:
         fail(f"the question reads {question!r}")
-    a, sign, b = int(match.group(1)), match.group(2), int(match.group(3))
-    return str({"+": a + b, "\u2212": a - b, "\u00d7": a * b, "\u00f7": a // b}[sign])
+    a, word, b = int(match.group(1)), match.group(2), int(match.group(3))
+    return str({"plus": a + b, "minus": a - b, "times": a * b, "divided by": a // b}[word])
 
 
-def walk_menus_and_dialogs(app, main, opened, events):
-    operations = ["Add (+)", "Subtract (-)", "Multiply (x)", "Divide (:)"]
+def walk_menus_and_dialogs(app, main, program, events):
+    # The operations by their words alone: the signs in brackets are for the eye.
+    operations = ["Add", "Subtract", "Multiply", "Divide"]
     for name in operations + ["Menu"]:
         find_one(main, name, name=name, role_name="push button")
+    menu_button = find_one(main, "Menu", name="Menu", role_name="push button")
+    if menu_button.get_description() != "Opens a menu":
+        fail(f"the menu button is described as {menu_button.get_description()!r}")
     link = find_one(main, "link", role_name="link")
-    if not link.get_description().startswith("https://") or link.get_name() not in \
-            link.get_description():
-        fail(f"the link {link.get_name()!r} is described as {link.get_description()!r}")
     check_named(main, "operation menu")
     press(link)
-    wait_for("the link to open its address", lambda: os.path.exists(opened))
+    wait_for("the link to open its address", lambda: program.opened_addresses())
+    if program.opened_addresses() != ["https://" + link.get_name() + "/"]:
+        fail(f"the link {link.get_name()!r} opened {program.opened_addresses()}")
 
     # The menu button opens its popup; its entries open the two dialogs.
     menu = open_popup(main, events)
@@ -324,34 +346,54 @@ def walk_menus_and_dialogs(app, main, opened, events):
     press(find_one(menu, "about entry", name="About..."))
     about = wait_window(app, "About Sumquill")
     check_named(about, "about dialog")
-    links = {a.get_name(): a.get_description() for a in find(about, role_name="link")}
-    mail = [d for d in links.values() if d.startswith("mailto:")]
-    web = [d for d in links.values() if d.startswith("https://")]
+    # The product label reads the product, its version and its maker.
+    find_one(about, "product", pattern=r"Sumquill, version 1\.10, made by .+", role_name="label")
+    links = find(about, role_name="link")
+    for about_link in links:
+        press(about_link)
+    wait_for("both links to open", lambda: len(program.opened_addresses()) == 3)
+    mail = [a for a in program.opened_addresses() if a.startswith("mailto:")]
+    web = [a for a in program.opened_addresses()[1:] if a.startswith("https://")]
     if len(links) != 2 or len(mail) != 1 or len(web) != 1:
-        fail(f"the about dialog's links are {links}")
+        fail(f"the about dialog's links opened {program.opened_addresses()}")
     press(find_one(about, "OK", name="OK", role_name="push button"))
     wait_gone(app, "About Sumquill")
 
 
 def play_set(app, main, events, transcript):
-    press(find_one(main, "Divide (:)", name="Divide (:)"))
+    press(find_one(main, "Divide", name="Divide"))
     level = wait_one(main, "Level 1", name="Level 1", role_name="push button")
     check_named(main, "level menu")
     description = find_one(main, "level description", pattern=r"Choose a level:.*",
                            role_name="label")
-    transcript += [describe_for_speech(a) for a in (description, *find(
-        main, role_name="push button", pattern=r"Level \d"))]
+    levels = find(main, role_name="push button", pattern=r"Level \d")
+    # Each level button is described by its line of the description beside it,
+    # with hyphens that speech reads as part of the word.
+    lines = description.get_name().split("\n")[2:]
+    if [f"{a.get_name()}: {a.get_description()}".replace("\u2010", "-") for a in levels] != \
+            lines or len(levels) != 3:
+        fail(f"the level buttons are described as {[a.get_description() for a in levels]}")
+    transcript += [describe_for_speech(a) for a in (description, *levels)]
+    events.take()
     press(level)
 
     wrong_clicks = 0
     for number in range(1, 11):
-        question = wait_one(main, f"question {number}", pattern=r".* = \?", role_name="label")
+        question = wait_one(main, f"question {number}", pattern=QUESTION, role_name="label")
         check_named(main, f"question {number}")
+        # The question label says when its words come and go, so that flat
+        # review finds it; Orca takes an object that never said so as hidden.
+        if number > 1:
+            expect_label_showing(events, question, False)
+        expect_label_showing(events, question, True)
         text = question.get_name()
         right = answer_of(text)
         answers = find(main, role_name="push button", pattern=r"\d+")
         if len(answers) != 4 or right not in [a.get_name() for a in answers]:
             fail(f"question {text!r}: answers {[a.get_name() for a in answers]}")
+        if any(a.get_description() != text for a in answers):
+            fail(f"question {text!r}: answers described as {[a.get_description() for a in answers]}")
+        find_one(main, "Back", name="Back", role_name="push button")
         transcript.append(text)
         transcript += [a.get_name() for a in answers]
         events.take()
@@ -362,12 +404,14 @@ def play_set(app, main, events, transcript):
             transcript += [wrong.get_name(), "Try again!"]
             wrong_clicks += 1
         press(next(a for a in answers if a.get_name() == right))
+        solved = text.replace("what?", right + ".")
+        going_on = "to see how you did" if number == 10 else "for the next question"
         # Said again though the label is already on view after a wrong answer.
-        expect_notification(events, "Well done!")
-        solved = text[:-1] + right
+        said = expect_notification(
+            events, re.escape(f"Well done! {solved} Press Enter {going_on}."))
         wait_for(f"the question to read {solved!r}", lambda: question.get_name() == solved)
-        transcript += [right, "Well done!"]
-        next_button = find_one(main, "Next", name="Next >>>", role_name="push button")
+        transcript += [right, said]
+        next_button = find_one(main, "Next", name="Next", role_name="push button")
         transcript.append(next_button.get_name())
         press(next_button)
     return wrong_clicks
@@ -377,15 +421,20 @@ def read_statistics(app, wrong_clicks, transcript):
     statistics = wait_window(app, "Statistics")
     check_named(statistics, "statistics window")
     correct = 10 - wrong_clicks
-    expected = [f"Total Questions: 10", f"Correct Answers: {correct}",
-                f"Wrong Answers: {wrong_clicks}", f"Percentage: {correct * 10} %"]
-    transcript.append("Statistics")
-    for text in expected:
-        value = find_one(statistics, text, name=text, role_name="label")
-        words = relation_targets(value, Atspi.RelationType.LABELLED_BY)
-        if [w.get_name() for w in words] != [text.split(": ")[0] + ":"]:
-            fail(f"{text!r} is labelled by {[describe(w) for w in words]}")
-        transcript.append(text)
+    sentence = (f"{correct} of 10 right at the first try, {wrong_clicks} wrong, "
+                f"{correct * 10} percent.")
+    if statistics.get_description() != sentence:
+        fail(f"the statistics window is described as {statistics.get_description()!r}")
+    transcript += ["Statistics", sentence]
+    # Each value is read after the word that labels it, and only once.
+    for word, value in [("Total Questions:", "10"), ("Correct Answers:", str(correct)),
+                        ("Wrong Answers:", str(wrong_clicks)),
+                        ("Percentage:", f"{correct * 10} %")]:
+        found = [a for a in find(statistics, name=value, role_name="label")
+                 if [w.get_name() for w in relation_targets(a, Atspi.RelationType.LABELLED_BY)]
+                 == [word]]
+        if len(found) != 1:
+            fail(f"no value {value!r} labelled by {word!r}")
     press(find_one(statistics, "OK", name="OK", role_name="push button"))
     wait_gone(app, "Statistics")
 
@@ -413,13 +462,13 @@ def main():
         main_window = wait_window(app, CAPTION)
         if role(main_window) != "frame":
             fail(f"the main window is a {role(main_window)}")
-        wait_one(main_window, "Add (+)", name="Add (+)")
+        wait_one(main_window, "Add", name="Add")
 
-        walk_menus_and_dialogs(app, main_window, program.opened, events)
-        transcript = [CAPTION, "Add (+)", "Subtract (-)", "Multiply (x)", "Divide (:)", "Menu"]
+        walk_menus_and_dialogs(app, main_window, program, events)
+        transcript = [CAPTION, "Add", "Subtract", "Multiply", "Divide", "Menu"]
         wrong_clicks = play_set(app, main_window, events, transcript)
         read_statistics(app, wrong_clicks, transcript)
-        wait_one(main_window, "the operation menu again", name="Add (+)")
+        wait_one(main_window, "the operation menu again", name="Add")
         if program.ended():
             fail("the program has ended")
         if transcript_path:

@@ -1,5 +1,6 @@
 #include "Error.h"
 #include "LanguagePack.h"
+#include "PackLines.h"
 #include "ShippedPacks.h"
 #include "TestEnvironment.h"
 
@@ -25,10 +26,19 @@ const std::set<qsizetype> kUsedLines = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 
                                         // the progress window and its popup entry
                                         65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76,
                                         77, 78, 79, 80, 81, 82};
-constexpr qsizetype kCompletePackLines = 83;
 // The lookup cases below read a pack of the first 65 lines.
 constexpr qsizetype kLookupPackLines = 65;
+// The shipped packs carry the lines a screen reader says after those.
+constexpr qsizetype kShippedPackLines = PackLine::Spoken::Last + 1;
 
+// The markers %1, %2... that a line asks the program to fill in.
+QSet<QString> Markers(const QString& line) {
+    QSet<QString> found;
+    static const QRegularExpression marker(QStringLiteral("%[1-9]"));
+    for (auto it = marker.globalMatch(line); it.hasNext();)
+        found << it.next().captured();
+    return found;
+}
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -262,11 +272,17 @@ private slots:
 
         LanguageLines lines;
         LoadLanguagePack(lines, path);
-        QCOMPARE(lines.size(), kCompletePackLines);
+        QCOMPARE(lines.size(), kShippedPackLines);
+        LanguageLines english;
+        LoadLanguagePack(english, QStringLiteral(SUMQUILL_DATA_DIR "/english.lng"));
         for (qsizetype n = 0; n < lines.size(); ++n) {
             const QString& line = lines[n];
             const QByteArray where = name.toUtf8() + " line " + QByteArray::number(n);
-            if (kUsedLines.contains(n)) {
+            if (n >= PackLine::Spoken::First) {
+                // Translated with every number or word the program puts in.
+                QVERIFY2(line == line.trimmed() && !line.isEmpty(), where.constData());
+                QVERIFY2(Markers(line) == Markers(english[n]), (where + ": markers").constData());
+            } else if (kUsedLines.contains(n)) {
                 QVERIFY2(!line.isEmpty(), where.constData());
                 QVERIFY2(line == line.trimmed(), (where + ": blanks at an end").constData());
             } else {

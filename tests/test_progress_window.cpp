@@ -229,7 +229,8 @@ private slots:
         const QStringList english = EnglishPack();
         for (const ProgressWord& word : ProgressWords)
             QCOMPARE(english.value(word.line), QString::fromUtf8(word.english));
-        QCOMPARE(english.size(), ProgressWords.back().line + 1);
+        // The screen reader's lines follow the window's.
+        QVERIFY(english.size() > ProgressWords.back().line);
 
         SqliteHistory history(Path);
         QStringList shortPack = english.mid(0, 65);
