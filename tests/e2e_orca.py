@@ -393,6 +393,7 @@ def main():
         child.hears(["Tab"], r"\bDivide push button")
         child.hears(["Tab"], r"\bMenu push button\.? Opens a menu")
         child.hears(["space"], r"\bSettings")
+        child.hears(["Down"], r"\bProgress")
         child.hears(["Down"], r"\bAbout")
         child.hears(["Return"], r"\bAbout Sumquill dialog Sumquill, version 1 ?\.10, made by "
                                 r"Tarnwick Software\b.* OK push button")
