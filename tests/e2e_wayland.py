@@ -206,7 +206,7 @@ def run(work, executable):
 
     # The dialogs first: minimize would leave the main window out of reach.
     for entry, size, name in ((0, SETTINGS_SIZE, "settings dialog"),
-                              (1, ABOUT_SIZE, "about dialog")):
+                              (2, ABOUT_SIZE, "about dialog")):
         client = main_client(output)
         before = output.grab()
         menu = (client[0] + MENU_BUTTON[0], client[1] + MENU_BUTTON[1])
