@@ -318,12 +318,17 @@ void StoreTest::oversizedFileIsRefusedUnread() {
     TestEnvironment env;
     auto store = OpenSettingsStore();
     WriteSetting(*store, "Interface", "Caption", "kept");
+#ifndef __SANITIZE_ADDRESS__
+    // Qt writes a value this long by growing its buffer a little at a time,
+    // which under AddressSanitizer takes longer than QtTest allows; the plain
+    // build checks it.
     const QString tooLong(400'000, QChar(u'\u4e2d')); // three bytes each in UTF-8
     const QString grows = ErrorOf([&] { WriteSetting(*store, "Interface", "Caption", tooLong); });
     QVERIFY2(grows.startsWith("Failed to set data for 'Caption'. The settings file would grow "
                               "past 1 MiB"),
              qPrintable(grows));
     QCOMPARE(ReadSetting(*store, "Interface", "Caption"), QStringLiteral("kept"));
+#endif
 
     const qint64 size = 50 * MaxSettingsFileSize;
     {
