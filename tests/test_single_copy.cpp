@@ -30,6 +30,19 @@ bool Decided(std::future<bool>& claim) {
                            20000);
 }
 
+// The copy started next claims the settings file, and a later start is shown
+// its window instead of running.
+void ClaimsAndServesTheNextStart(const QString& settingsFile) {
+    SingleCopy next(settingsFile);
+    QVERIFY(next.claim({}));
+    bool shown = false;
+    next.serve([&shown](const QByteArray&) { shown = true; });
+    auto later = ClaimElsewhere(settingsFile);
+    QVERIFY(Decided(later));
+    QCOMPARE(later.get(), false);
+    QTRY_VERIFY(shown);
+}
+
 } // namespace
 
 class SingleCopyTest : public QObject {
@@ -117,14 +130,7 @@ void SingleCopyTest::killedCopyBlocksNoStart() {
     copy.kill();
     QVERIFY(copy.waitForFinished());
 
-    SingleCopy next(settingsFile);
-    QVERIFY(next.claim({}));
-    bool shown = false;
-    next.serve([&shown](const QByteArray&) { shown = true; });
-    auto later = ClaimElsewhere(settingsFile);
-    QVERIFY(Decided(later));
-    QCOMPARE(later.get(), false);
-    QTRY_VERIFY(shown);
+    ClaimsAndServesTheNextStart(settingsFile);
 }
 
 // A browser opened from the program may outlive it; the lock must not.
@@ -136,14 +142,7 @@ void SingleCopyTest::programsItStartsDoNotKeepTheLock() {
         browser.start("sleep", {"30"});
         QVERIFY(browser.waitForStarted());
     }
-    SingleCopy next(settingsFile);
-    QVERIFY(next.claim({}));
-    bool shown = false;
-    next.serve([&shown](const QByteArray&) { shown = true; });
-    auto later = ClaimElsewhere(settingsFile);
-    QVERIFY(Decided(later));
-    QCOMPARE(later.get(), false);
-    QTRY_VERIFY(shown);
+    ClaimsAndServesTheNextStart(settingsFile);
     browser.kill();
     browser.waitForFinished();
 }
