@@ -1,25 +1,29 @@
 #include "Icons.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QResource>
 #include <map>
 #include <memory>
 
 namespace {
 
-// The icon theme's PNGs, rendered from data/icons/sumquill.svg at build time
-// and compiled in. They cover every size the windows draw the icon at (32 px
-// up to 8x), so no SVG renderer is loaded. Each is read when first drawn, and
-// read as PNG: QIcon's own loader asks every image plugin installed to look at
-// the file first, which loads them all (Qt Svg among them).
-class PngIconEngine : public QIconEngine {
+// The icon theme's pictures, rendered from data/icons/sumquill.svg at build
+// time and compiled in as plain premultiplied ARGB pixels (see render_icon.cpp).
+// They cover every size the windows draw the icon at (32 px up to 8x), so no
+// SVG renderer is loaded, and nothing is decoded: the window system takes
+// every size of the icon as the main window is created, and reading them as
+// PNG took a tenth of the work before the first window (and a reader that may
+// guess the format asks every image plugin installed first, loading them all).
+class PixelIconEngine : public QIconEngine {
 public:
     using Files = std::map<int, QString>; // by size in pixels
 
-    explicit PngIconEngine(std::shared_ptr<const Files> files) : files_(std::move(files)) {}
+    explicit PixelIconEngine(std::shared_ptr<const Files> files) : files_(std::move(files)) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
                QIcon::State state) override {
@@ -38,7 +42,7 @@ public:
             file = std::prev(file);
         QPixmap& loaded = loaded_[file->first];
         if (loaded.isNull())
-            loaded.load(file->second, "PNG");
+            loaded = QPixmap::fromImage(Pixels(file->first, file->second));
         QPixmap result = loaded.size() == size ? loaded
                                                : loaded.scaled(size, Qt::KeepAspectRatio,
                                                                Qt::SmoothTransformation);
@@ -56,10 +60,21 @@ public:
         return sizes;
     }
 
-    QIconEngine* clone() const override { return new PngIconEngine(files_); }
+    QIconEngine* clone() const override { return new PixelIconEngine(files_); }
     QString key() const override { return QStringLiteral("sumquill-png"); }
 
 private:
+    // The pixels where the resource holds them; a null image for a file of
+    // the wrong length.
+    static QImage Pixels(int size, const QString& path) {
+        const QResource resource(path);
+        const qint64 bytes = qint64(size) * size * 4;
+        if (resource.compressionAlgorithm() != QResource::NoCompression ||
+            resource.size() != bytes)
+            return {};
+        return QImage(resource.data(), size, size, size * 4, QImage::Format_ARGB32_Premultiplied);
+    }
+
     static QPixmap Faded(const QPixmap& pixmap) {
         QPixmap faded(pixmap.size());
         faded.fill(Qt::transparent);
@@ -76,11 +91,21 @@ private:
 } // namespace
 
 QIcon AppIcon() {
-    auto files = std::make_shared<PngIconEngine::Files>();
+    // One icon for all the windows, so that each picture is read once. It goes
+    // with the application, before the pictures it holds would outlive it.
+    static QIcon shared;
+    if (!shared.isNull())
+        return shared;
+    auto files = std::make_shared<PixelIconEngine::Files>();
     QDirIterator pngs(QStringLiteral(":/sumquill/icon"));
     while (pngs.hasNext()) {
         const QString path = pngs.next();
         (*files)[QFileInfo(path).baseName().toInt()] = path;
     }
-    return QIcon(new PngIconEngine(std::move(files)));
+    const QIcon icon(new PixelIconEngine(std::move(files)));
+    if (QCoreApplication::instance()) {
+        shared = icon;
+        qAddPostRoutine([] { shared = QIcon(); });
+    }
+    return icon;
 }

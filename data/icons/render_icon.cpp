@@ -1,8 +1,12 @@
 // Renders the program's SVG icon to the PNG sizes of the desktop's icon theme.
 //   sumquill_render_icon ICON.svg OUTPUT_FOLDER SIZE...
-// writes OUTPUT_FOLDER/SIZE.png for every size.
+// writes OUTPUT_FOLDER/SIZE.png for every size, and beside it SIZE.argb: the
+// same pixels as the program draws them, premultiplied 32-bit ARGB in this
+// machine's byte order, row after row, which the program compiles in and shows
+// without decoding anything.
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -37,6 +41,15 @@ int main(int argc, char* argv[]) {
         const QString path = args[2] + QStringLiteral("/%1.png").arg(size);
         if (!image.save(path, "PNG")) {
             std::fprintf(stderr, "%s: cannot write\n", qPrintable(path));
+            return 1;
+        }
+        const QString rawPath = args[2] + QStringLiteral("/%1.argb").arg(size);
+        QFile raw(rawPath);
+        const auto bytes = qint64(image.sizeInBytes());
+        if (!raw.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            raw.write(reinterpret_cast<const char*>(image.constBits()), bytes) != bytes ||
+            !raw.flush()) {
+            std::fprintf(stderr, "%s: cannot write\n", qPrintable(rawPath));
             return 1;
         }
     }
