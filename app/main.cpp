@@ -33,9 +33,7 @@ void BringToFront(QWidget& mainWindow, const QByteArray& activationToken) {
     front->activateWindow();
 }
 
-} // namespace
-
-int main(int argc, char* argv[]) {
+int RunProgram(int argc, char* argv[]) {
     DescribeApplication();
     // Answered before QApplication, which cannot start without a display.
     if (const std::optional<int> exitCode = AnswerCommandLine(argc, argv))
@@ -69,4 +67,11 @@ int main(int argc, char* argv[]) {
     // The sound stack loads beside the first frame, in time for the intro's sound.
     PrepareSound();
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // Everything of ours is closed when RunProgram() returns.
+    EndProcess(RunProgram(argc, argv));
 }

@@ -3,9 +3,14 @@
 #include "Error.h"
 #include "Modules.h"
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <cstdio>
+#include <unistd.h>
 #include <optional>
 #include <utility>
 
@@ -88,4 +93,12 @@ void PlaySoundFile(const QString& path) {
 
 void SetSoundRecorderForTesting(std::function<void(const QString&)> recorder) {
     Recorder() = std::move(recorder);
+}
+
+void EndProcess(int exitCode) {
+    std::fflush(nullptr);
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_do_leak_check();
+#endif
+    _exit(exitCode);
 }

@@ -20,5 +20,14 @@ void PlaySoundFile(const QString& path);
 // the main window is shown; PlaySoundFile() starts it too when it has not run.
 void PrepareSound();
 
+// Ends the process with exitCode, once everything of the program's own is
+// closed, without running the destructors of static objects. Qt Multimedia 6.4
+// cuts its connection to the audio server there without the lock its reading
+// thread holds, and an event the server sends at that moment (a stream of ours
+// just closed, another client coming or going) aborts the process on its way
+// out. Standard output and error are flushed; under AddressSanitizer the leak
+// check that exit would run is run here.
+[[noreturn]] void EndProcess(int exitCode);
+
 // Tests record which file each call asked for; nullptr restores real playback.
 void SetSoundRecorderForTesting(std::function<void(const QString& path)> recorder);

@@ -614,12 +614,18 @@ void SoundTest::programPlaysItsFirstSound() {
 }
 
 int main(int argc, char** argv) {
+    // As the program ends (see EndProcess()), so that Qt Multimedia's teardown
+    // cannot abort a run whose checks all passed.
     if (argc == 4 && qstrcmp(argv[1], kPlayAndQuit) == 0)
-        return PlayAndQuit(argc, argv);
-    QCoreApplication app(argc, argv);
-    SoundTest test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+        EndProcess(PlayAndQuit(argc, argv));
+    int result = 0;
+    {
+        QCoreApplication app(argc, argv);
+        SoundTest test;
+        QTEST_SET_MAIN_SOURCE_PATH
+        result = QTest::qExec(&test, argc, argv);
+    }
+    EndProcess(result);
 }
 
 #include "test_sound.moc"
