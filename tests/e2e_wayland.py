@@ -88,6 +88,16 @@ class Output:
         return [image.data[row * stride:row * stride + width * 4] for row in range(height)]
 
     def click(self, x, y):
+        # weston's X11 backend now and then misses where the pointer went while
+        # it stayed inside weston's window (the pointer it draws stays put, and
+        # the click lands there); leaving the window and coming back in tells
+        # it anew.
+        self.screen.move(self.x + OUTPUT[0] + 10, self.y + OUTPUT[1] + 10)
+        self.screen.d.sync()
+        time.sleep(0.05)
+        self.screen.move(self.x + x, self.y + y)
+        self.screen.d.sync()
+        time.sleep(0.05)
         self.screen.click(self.x + x, self.y + y)
         self.rest()
 
