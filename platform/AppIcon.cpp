@@ -53,10 +53,18 @@ public:
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
 
+    // What the window system is given: X11 sends every size listed with each
+    // window, before it is shown. Taskbars and window switchers draw the icon
+    // at 64 px at most (and take the icon theme's, from the desktop entry, where
+    // they can); the 128 and 256 px pictures would add 320 KB to every window's
+    // start and a tenth to the time until the main window shows. Asked for a
+    // size, the icon still draws from the closest picture of all.
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        constexpr int kLargestForWindows = 64;
         QList<QSize> sizes;
         for (const auto& [pixels, path] : *files_)
-            sizes << QSize(pixels, pixels);
+            if (pixels <= kLargestForWindows)
+                sizes << QSize(pixels, pixels);
         return sizes;
     }
 
