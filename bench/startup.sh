@@ -45,8 +45,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e_lib.sh"
 
 work=$(mktemp -d)
 pulse_pid=
+subscribe_pid=
 watch_pid=
 cleanup() {
+    e2e_stop "$subscribe_pid"
     e2e_stop "$watch_pid"
     e2e_stop "$pulse_pid"
     e2e_stop "$xvfb_pid"
@@ -76,10 +78,14 @@ fi
 # Every new stream on the audio server, stamped as it is announced.
 : >"$work/streams"
 if [ -n "$pulse_pid" ]; then
-    XDG_RUNTIME_DIR="$work/runtime" stdbuf -oL pactl subscribe 2>/dev/null |
-        while IFS= read -r line; do
-            [[ $line == *"'new' on sink-input"* ]] && echo "$EPOCHREALTIME" >>"$work/streams"
-        done &
+    # Through a named pipe rather than a pipeline, so that each end has a pid
+    # of its own to stop: the reader ends with its input.
+    mkfifo "$work/events"
+    XDG_RUNTIME_DIR="$work/runtime" stdbuf -oL pactl subscribe >"$work/events" 2>/dev/null &
+    subscribe_pid=$!
+    while IFS= read -r line; do
+        [[ $line == *"'new' on sink-input"* ]] && echo "$EPOCHREALTIME" >>"$work/streams"
+    done <"$work/events" &
     watch_pid=$!
 fi
 

@@ -338,7 +338,16 @@ int ReplaceFile(const Target& target, const QByteArray& bytes) {
 // Returns the edited bytes, or why they could not be made.
 std::variant<QByteArray, QString> Edited(const QByteArray& base,
                                          const QList<SettingText>& values) {
-    static QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/sumquill-XXXXXX"));
+    // In the user's runtime folder where there is one: kept in memory and the
+    // user's alone, so the copy's own flush to disk (QSettings always makes
+    // one) costs nothing on every answer click.
+    const auto scratchBase = [] {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        const QFileInfo folder(runtime);
+        return !runtime.isEmpty() && folder.isDir() && folder.isWritable() ? runtime
+                                                                          : QDir::tempPath();
+    };
+    static QTemporaryDir scratch(scratchBase() + QStringLiteral("/sumquill-XXXXXX"));
     static quint64 copies = 0;
     if (!scratch.isValid())
         return scratch.errorString();
