@@ -10,29 +10,15 @@
 #include <QLocale>
 #include <cstdio>
 
-namespace {
-
-// A first start speaks the desktop's language when a pack of it ships.
-QString SeedText(const SettingDefinition& setting, const QString& executableDirectory,
-                 const QStringList& uiLanguages) {
-    if (NameOf(setting) == NameOf(Setting::LanguagePack)) {
-        const QString pack = PackForLanguages(uiLanguages);
-        if (!pack.isEmpty())
-            return FileBesideProgram(executableDirectory, pack);
-    }
-    return DefaultText(setting, executableDirectory);
-}
-
-} // namespace
-
 // Everything missing goes to disk in one synced write, not one for each value.
+// A first start speaks the desktop's language when a pack of it ships.
 void SeedSettings(SettingsStore& store, const QString& executableDirectory,
                   const QStringList& uiLanguages) {
     QList<SettingText> missing;
     for (const SettingDefinition& setting : SeededSettings) {
         if (ReadSetting(store, setting.section, setting.name).isEmpty())
             missing.append({setting.section, setting.name,
-                            SeedText(setting, executableDirectory, uiLanguages)});
+                            DefaultForUser(setting, executableDirectory, uiLanguages)});
     }
     if (ReadSetting(store, QuizSection, QuizSpinEditName(1)).isEmpty()) {
         for (int i = 0; i < int(QuizSpinEditDefaults.size()); ++i)

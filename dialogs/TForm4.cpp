@@ -11,11 +11,13 @@
 #include "Pickers.h"
 #include "SettingsStore.h"
 #include "SettingsTable.h"
+#include "ShippedPacks.h"
 #include "SoundPlayer.h"
 #include "TextLabel.h"
 #include "WindowPlacement.h"
 
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -25,8 +27,9 @@ namespace {
 
 // ---- Settings, from the one table ----------------------------------------------
 
+// As a first start would seed it: the language pack in the desktop's language.
 QString DefaultOf(const SettingDefinition* setting) {
-    return DefaultText(*setting, ExecutableDirectory());
+    return DefaultForUser(*setting, ExecutableDirectory(), QLocale::system().uiLanguages());
 }
 
 // Restore defaults puts this caption, not the one seeded at the first start.

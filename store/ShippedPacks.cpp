@@ -25,3 +25,13 @@ QString PackForLanguages(const QStringList& uiLanguages) {
             return QString::fromLatin1(pack);
     return {};
 }
+
+QString DefaultForUser(const SettingDefinition& setting, const QString& executableDirectory,
+                       const QStringList& uiLanguages) {
+    if (NameOf(setting) == NameOf(Setting::LanguagePack)) {
+        const QString pack = PackForLanguages(uiLanguages);
+        if (!pack.isEmpty())
+            return FileBesideProgram(executableDirectory, pack);
+    }
+    return DefaultText(setting, executableDirectory);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingsTable.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -40,3 +42,11 @@ inline constexpr std::array<ShippedPack, 19> ShippedPacks{{
 // shipped pack serves, taken in the order given (the user's preferred first, as
 // from QLocale::uiLanguages: "de-DE", "pt_BR", "nb"); empty when none does.
 QString PackForLanguages(const QStringList& uiLanguages);
+
+// What a setting starts as for a user whose languages are `uiLanguages`: the
+// program's default, except that the language pack is the shipped pack of the
+// user's language where one ships. A first start seeds this, and Restore
+// defaults in the settings dialog offers it, so that neither turns a German
+// child's program into English.
+QString DefaultForUser(const SettingDefinition& setting, const QString& executableDirectory,
+                       const QStringList& uiLanguages);

@@ -3,6 +3,7 @@
 #include "DialogFixture.h"
 #include "ShippedPacks.h"
 
+#include <QLocale>
 #include <QWindow>
 
 class DialogsTest : public QObject {
@@ -186,8 +187,9 @@ void DialogsTest::restoreDefaultsThenCancelChangesNothing() {
         QCOMPARE(d.edit(1)->toolTip(), QStringLiteral("Sumquill 1.00"));
         QVERIFY(d.radioButton(1)->isChecked());
         QVERIFY(d.radioButton(3)->isChecked());
-        QCOMPARE(d.edit(3)->text(), ProgramFile("english.lng"));
-        QCOMPARE(d.edit(3)->toolTip(), ProgramFile("english.lng"));
+        // The pack of the user's language (see main), not English.
+        QCOMPARE(d.edit(3)->text(), ProgramFile("svenska.lng"));
+        QCOMPARE(d.edit(3)->toolTip(), ProgramFile("svenska.lng"));
         for (int i = 0; i < 6; ++i) {
             const QString path = ProgramFile(qPrintable(DefaultSoundFiles[i]));
             QCOMPARE(d.edit(4 + i)->text(), path);
@@ -559,5 +561,19 @@ void DialogsTest::everyWayOfClosingDestroysTheDialog() {
     QCOMPARE(f.w().windowTitle(), caption);
 }
 
-QTEST_MAIN(DialogsTest)
+int main(int argc, char* argv[]) {
+    // Restore defaults offers the pack of the user's language; the suite's
+    // user reads Swedish, whatever the machine's own language is. Qt reads the
+    // user's languages once; the C library's messages (in the error boxes the
+    // suite compares) stay in English.
+    qputenv("LANGUAGE", "sv");
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if (QLocale::system().uiLanguages().value(0) != u"sv")
+        qFatal("LANGUAGE=sv was not taken as the user's language");
+    qunsetenv("LANGUAGE");
+    DialogsTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_dialogs.moc"
