@@ -15,10 +15,10 @@ namespace {
 // The icon theme's pictures, rendered from data/icons/sumquill.svg at build
 // time and compiled in as plain premultiplied ARGB pixels (see render_icon.cpp).
 // They cover every size the windows draw the icon at (32 px up to 8x), so no
-// SVG renderer is loaded, and nothing is decoded: the window system takes
-// every size of the icon as the main window is created, and reading them as
-// PNG took a tenth of the work before the first window (and a reader that may
-// guess the format asks every image plugin installed first, loading them all).
+// SVG renderer is loaded, and nothing is decoded: the window system takes the
+// icon's sizes as the main window is created, and reading them as PNG took a
+// tenth of the work before the first window (and a reader that may guess the
+// format asks every image plugin installed first, loading them all).
 class PixelIconEngine : public QIconEngine {
 public:
     using Files = std::map<int, QString>; // by size in pixels
@@ -69,7 +69,7 @@ public:
     }
 
     QIconEngine* clone() const override { return new PixelIconEngine(files_); }
-    QString key() const override { return QStringLiteral("sumquill-png"); }
+    QString key() const override { return QStringLiteral("sumquill-pixels"); }
 
 private:
     // The pixels where the resource holds them; a null image for a file of
@@ -105,9 +105,9 @@ QIcon AppIcon() {
     if (!shared.isNull())
         return shared;
     auto files = std::make_shared<PixelIconEngine::Files>();
-    QDirIterator pngs(QStringLiteral(":/sumquill/icon"));
-    while (pngs.hasNext()) {
-        const QString path = pngs.next();
+    QDirIterator pictures(QStringLiteral(":/sumquill/icon"));
+    while (pictures.hasNext()) {
+        const QString path = pictures.next();
         (*files)[QFileInfo(path).baseName().toInt()] = path;
     }
     const QIcon icon(new PixelIconEngine(std::move(files)));
