@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QEvent>
 #include <QMainWindow>
-#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -234,8 +233,16 @@ void InstallAccessibility() {
 QString ForSpeech(QString text) {
     // Speech reads a hyphen-minus as "dash" ("one dash digit"); the hyphen
     // proper it leaves to the word.
-    static const QRegularExpression inWord(QStringLiteral("(?<=\\w)-(?=\\w)"));
-    return text.replace(inWord, QStringLiteral("\u2010"));
+    // A plain scan: a regular expression here would map and compile PCRE on
+    // the way to the first window.
+    const auto inWord = [](QChar c) {
+        return c.isLetterOrNumber() || c.isMark() || c.category() == QChar::Punctuation_Connector;
+    };
+    for (qsizetype i = 1; i + 1 < text.size(); ++i) {
+        if (text[i] == u'-' && inWord(text[i - 1]) && inWord(text[i + 1]))
+            text[i] = QChar(0x2010);
+    }
+    return text;
 }
 
 void Announce(QWidget& window, const QString& text) {

@@ -2,79 +2,81 @@
 
 #include "SoundStream.h"
 
-#include <QAudioSink>
 #include <QCoreApplication>
-#include <QIODevice>
-#include <QMediaDevices>
-#include <QPointer>
 #include <QThreadPool>
 #include <memory>
+#include <pulse/pulseaudio.h>
 
 namespace {
-// Long enough to ride out a busy GUI thread, which feeds the sink; cutting a
-// sound off does not wait for it.
-constexpr qint64 kSinkBufferMicroseconds = 300'000;
+// What the server holds ahead of what is heard: long enough to ride out a
+// decoder that falls behind for a moment. Cutting a sound off does not wait
+// for it.
+constexpr qint64 kServerBufferMicroseconds = 300'000;
+// Playback starts once this much is there, so a sound is heard at once.
+constexpr qint64 kStartMicroseconds = 20'000;
 
-// What the sink pulls from: the stream the decoding thread fills. While the
-// decoder is behind it reads nothing without being at its end, so the sink
-// waits for readyRead instead of finishing.
-class StreamDevice : public QIODevice {
+// Holds the main loop's lock for a scope. Every call into PulseAudio from
+// outside its own thread needs it; its callbacks run with it held.
+class LoopLock {
 public:
-    StreamDevice(std::shared_ptr<SoundStream> stream, QObject* parent)
-        : QIODevice(parent), stream_(std::move(stream)) {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override {
-        return stream_->bytesAvailable() + QIODevice::bytesAvailable();
-    }
-    bool atEnd() const override { return stream_->atEnd(); }
-    void announceData() { emit readyRead(); }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override { return stream_->read(data, maxSize); }
-    qint64 writeData(const char*, qint64) override { return -1; }
+    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+    ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
+    LoopLock(const LoopLock&) = delete;
+    LoopLock& operator=(const LoopLock&) = delete;
 
 private:
-    std::shared_ptr<SoundStream> stream_;
+    pa_threaded_mainloop* loop_;
 };
 
-// The one player of the process. Lives on the GUI thread, as does its sink
-// (QAudioSink is not thread-safe); only decoding runs on the pool's threads.
-class SoundPlayer : public QObject {
+// The one player of the process, talking to the audio server through
+// PulseAudio's client library (PipeWire serves it too). play() and open() come
+// from the GUI thread; the server's callbacks run on the main loop's thread and
+// the decoder's news on the pool's threads. Everything below the public calls
+// runs with the main loop's lock held, which guards the context, the stream and
+// the sound they play.
+class SoundPlayer {
 public:
     static SoundPlayer* instance();
-    ~SoundPlayer() override;
+    ~SoundPlayer();
+    SoundPlayer(const SoundPlayer&) = delete;
+    SoundPlayer& operator=(const SoundPlayer&) = delete;
+
     void open();
     void play(const QString& path);
 
 private:
     SoundPlayer();
-    void stopCurrent();
-    void onProgress(const std::shared_ptr<SoundStream>& stream);
-    void startSink(const std::shared_ptr<SoundStream>& stream);
+    void connectContext();
+    void startStream();
+    void dropStream();
+    void feed();
+    void onDecoded(const std::shared_ptr<SoundStream>& sound);
+
+    static void onContextState(pa_context* context, void* self);
+    static void onStreamState(pa_stream* stream, void* self);
+    static void onWritable(pa_stream* stream, size_t bytes, void* self);
+    static void onDrained(pa_stream* stream, int success, void* self);
 
     QThreadPool pool_;
-    QAudioDevice output_;
-    QAudioDevice sinkOutput_;
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;
+    // The sound being played, or waiting for the server to be reached.
     std::shared_ptr<SoundStream> current_;
-    std::shared_ptr<std::atomic<bool>> progressPosted_;
-    QAudioSink* sink_ = nullptr;
-    StreamDevice* device_ = nullptr;
+    bool draining_ = false;
 };
 
-QPointer<SoundPlayer>& Instance() {
-    static QPointer<SoundPlayer> player;
+SoundPlayer*& Instance() {
+    static SoundPlayer* player = nullptr;
     return player;
 }
 
 SoundPlayer* SoundPlayer::instance() {
     if (!Instance() && QCoreApplication::instance()) {
         Instance() = new SoundPlayer;
-        // Gone while the application still stands: the sink needs its event
-        // loop to close, and no decode may outlive the player.
-        qAddPostRoutine([] { delete Instance().data(); });
+        // Closed while the application still stands, so that no decode
+        // outlives the player.
+        qAddPostRoutine([] { delete std::exchange(Instance(), nullptr); });
     }
     return Instance();
 }
@@ -82,80 +84,211 @@ SoundPlayer* SoundPlayer::instance() {
 SoundPlayer::SoundPlayer() {
     // A decode stuck on a slow disk must not hold up the next sound.
     pool_.setMaxThreadCount(4);
+    loop_ = pa_threaded_mainloop_new();
+    if (loop_ && pa_threaded_mainloop_start(loop_) < 0) {
+        pa_threaded_mainloop_free(loop_);
+        loop_ = nullptr;
+    }
+    if (!loop_)
+        qCDebug(lcSound) << "no PulseAudio main loop: every sound is silent";
 }
 
 SoundPlayer::~SoundPlayer() {
-    stopCurrent();
-    delete sink_;
+    if (!loop_)
+        return;
+    {
+        const LoopLock lock(loop_);
+        if (current_)
+            current_->cancel();
+    }
+    // Decoders may be waiting for the lock to report progress.
     pool_.waitForDone();
+    {
+        const LoopLock lock(loop_);
+        dropStream();
+        current_.reset();
+        if (context_) {
+            pa_context_set_state_callback(context_, nullptr, nullptr);
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+            context_ = nullptr;
+        }
+    }
+    pa_threaded_mainloop_stop(loop_);
+    pa_threaded_mainloop_free(loop_);
 }
 
-// Asking for the default output connects to the audio server the first time.
+// Reaching the server takes a few round trips; done ahead, the first sound
+// need not wait for them.
 void SoundPlayer::open() {
-    output_ = QMediaDevices::defaultAudioOutput();
+    if (!loop_)
+        return;
+    const LoopLock lock(loop_);
+    connectContext();
 }
 
 void SoundPlayer::play(const QString& path) {
-    stopCurrent();
-    open();
-    if (output_.isNull())
-        return; // No audio device: silence, as with the sound switched off.
-    auto stream = std::make_shared<SoundStream>();
-    auto posted = std::make_shared<std::atomic<bool>>(false);
-    current_ = stream;
-    progressPosted_ = posted;
-    pool_.start([this, stream, posted, path] {
-        DecodeSound(path, *stream, [this, stream, posted] {
-            // One queued call at a time is enough to wake the GUI thread.
-            if (!posted->exchange(true))
-                QMetaObject::invokeMethod(
-                    this, [this, stream] { onProgress(stream); }, Qt::QueuedConnection);
-        });
+    if (!loop_)
+        return;
+    auto sound = std::make_shared<SoundStream>();
+    {
+        const LoopLock lock(loop_);
+        if (current_)
+            current_->cancel();
+        dropStream();
+        current_ = sound;
+        connectContext();
+        if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY)
+            startStream();
+    }
+    pool_.start([this, sound, path] {
+        DecodeSound(path, *sound, [this, sound] { onDecoded(sound); });
     });
 }
 
-void SoundPlayer::stopCurrent() {
-    if (current_)
-        current_->cancel();
-    current_.reset();
-    if (sink_)
-        sink_->stop();
-    // The sink reads no more once stopped.
-    delete device_;
-    device_ = nullptr;
+// A context that failed or was never made gets a new one: the server may have
+// come back since.
+void SoundPlayer::connectContext() {
+    if (context_) {
+        const pa_context_state_t state = pa_context_get_state(context_);
+        if (state != PA_CONTEXT_FAILED && state != PA_CONTEXT_TERMINATED)
+            return;
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_unref(context_);
+        context_ = nullptr;
+    }
+    const QByteArray name = QCoreApplication::applicationName().toUtf8();
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), name.constData());
+    if (!context_)
+        return;
+    pa_context_set_state_callback(context_, onContextState, this);
+    // Never start an audio server of our own: the desktop has one, and a
+    // second would fight it for the device.
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        qCDebug(lcSound) << "cannot reach the audio server:"
+                         << pa_strerror(pa_context_errno(context_));
 }
 
-void SoundPlayer::onProgress(const std::shared_ptr<SoundStream>& stream) {
-    if (stream != current_)
-        return; // an older sound, already cut off
-    progressPosted_->store(false);
-    if (device_)
-        device_->announceData();
-    else
-        startSink(stream);
+void SoundPlayer::onContextState(pa_context* context, void* self) {
+    auto* player = static_cast<SoundPlayer*>(self);
+    switch (pa_context_get_state(context)) {
+    case PA_CONTEXT_READY:
+        // A sound asked for while the server was being reached plays now.
+        if (player->current_ && !player->stream_)
+            player->startStream();
+        break;
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+        qCDebug(lcSound) << "lost the audio server:" << pa_strerror(pa_context_errno(context));
+        player->dropStream();
+        break;
+    default:
+        break;
+    }
 }
 
-void SoundPlayer::startSink(const std::shared_ptr<SoundStream>& stream) {
-    const QAudioFormat format = stream->format();
-    if (!sink_ || sink_->format() != format || sinkOutput_ != output_) {
-        // Later: the sink's destructor runs the event loop, and onProgress
-        // must not be entered again from inside it.
-        if (sink_)
-            sink_->deleteLater();
-        sink_ = new QAudioSink(output_, format, this);
-        sinkOutput_ = output_;
+void SoundPlayer::startStream() {
+    const PcmFormat format = PlaybackFormat;
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(format.sampleRate),
+                              uint8_t(format.channels)};
+    stream_ = pa_stream_new(context_, "sound", &spec, nullptr);
+    if (!stream_) {
+        qCDebug(lcSound) << "no stream:" << pa_strerror(pa_context_errno(context_));
+        return;
     }
-    // Qt 6.4 asks PulseAudio for the buffer it got last time, and the server
-    // grants less each time; after a few dozen sounds it is too short to play
-    // without gaps. A fixed request every time keeps it steady.
-    sink_->setBufferSize(format.bytesForDuration(kSinkBufferMicroseconds));
-    device_ = new StreamDevice(stream, this);
-    sink_->start(device_);
-    if (sink_->error() != QAudio::NoError) {
-        // The server went away or refused the stream: stay silent.
-        qCDebug(lcSound) << "the sink did not start:" << sink_->error();
-        stopCurrent();
+    draining_ = false;
+    pa_stream_set_state_callback(stream_, onStreamState, this);
+    pa_stream_set_write_callback(stream_, onWritable, this);
+    pa_buffer_attr buffer{};
+    buffer.maxlength = uint32_t(-1);
+    buffer.tlength = uint32_t(format.bytesForDuration(kServerBufferMicroseconds));
+    buffer.prebuf = uint32_t(format.bytesForDuration(kStartMicroseconds));
+    buffer.minreq = uint32_t(-1);
+    buffer.fragsize = uint32_t(-1);
+    if (pa_stream_connect_playback(stream_, nullptr, &buffer, PA_STREAM_NOFLAGS, nullptr,
+                                   nullptr) < 0) {
+        qCDebug(lcSound) << "the stream did not start:" << pa_strerror(pa_context_errno(context_));
+        dropStream();
     }
+}
+
+// Cuts the sound off at once: the server drops what it still holds.
+void SoundPlayer::dropStream() {
+    if (!stream_)
+        return;
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    if (pa_stream_get_state(stream_) == PA_STREAM_READY ||
+        pa_stream_get_state(stream_) == PA_STREAM_CREATING)
+        pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+    stream_ = nullptr;
+    draining_ = false;
+}
+
+void SoundPlayer::onStreamState(pa_stream* stream, void* self) {
+    auto* player = static_cast<SoundPlayer*>(self);
+    if (stream != player->stream_)
+        return;
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+        player->feed();
+        break;
+    case PA_STREAM_FAILED:
+        qCDebug(lcSound) << "the stream failed:"
+                         << pa_strerror(pa_context_errno(player->context_));
+        player->dropStream();
+        break;
+    default:
+        break;
+    }
+}
+
+void SoundPlayer::onWritable(pa_stream* stream, size_t, void* self) {
+    auto* player = static_cast<SoundPlayer*>(self);
+    if (stream == player->stream_)
+        player->feed();
+}
+
+void SoundPlayer::onDecoded(const std::shared_ptr<SoundStream>& sound) {
+    const LoopLock lock(loop_);
+    if (sound == current_)
+        feed();
+}
+
+// Hands the server as much as it has room for and the decoder has ready; once
+// the sound is all there, lets it play out and then closes the stream.
+void SoundPlayer::feed() {
+    if (!stream_ || !current_ || draining_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
+        return;
+    const size_t frameBytes = size_t(PlaybackFormat.bytesPerFrame());
+    for (size_t room = pa_stream_writable_size(stream_); room >= frameBytes;) {
+        void* buffer = nullptr;
+        size_t size = room;
+        if (pa_stream_begin_write(stream_, &buffer, &size) < 0 || !buffer)
+            return;
+        const qint64 read = current_->read(static_cast<char*>(buffer), qint64(size));
+        if (read <= 0) {
+            pa_stream_cancel_write(stream_);
+            break;
+        }
+        if (pa_stream_write(stream_, buffer, size_t(read), nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            return;
+        room -= size_t(read);
+    }
+    if (current_->atEnd()) {
+        draining_ = true;
+        if (pa_operation* drain = pa_stream_drain(stream_, onDrained, this))
+            pa_operation_unref(drain);
+    }
+}
+
+void SoundPlayer::onDrained(pa_stream* stream, int, void* self) {
+    auto* player = static_cast<SoundPlayer*>(self);
+    if (stream != player->stream_)
+        return;
+    player->dropStream();
+    player->current_.reset();
 }
 } // namespace
 

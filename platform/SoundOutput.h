@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The sound stack: libsndfile decodes, Qt Multimedia's QAudioSink plays. The
+// The sound stack: libsndfile decodes, PulseAudio's client library plays. The
 // program reaches it through PlaySoundFile() and the sound module; its tests
 // link it directly. Call from the GUI thread.
 

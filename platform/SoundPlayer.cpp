@@ -60,7 +60,7 @@ void PrepareSound() {
         return;
     module.state = ModuleState::Loading;
     // Mapping the libraries takes longer than a frame; the GUI thread goes on
-    // drawing meanwhile. Qt Multimedia itself is used from the GUI thread only.
+    // drawing meanwhile.
     QThreadPool::globalInstance()->start([app] {
         OpenEntry* open = nullptr;
         PlayEntry* play = nullptr;

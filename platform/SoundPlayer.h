@@ -9,7 +9,7 @@
 // from the GUI thread. With no audio device it stays silent.
 //
 // The player lives in the sound module (libsumquill_sound.so beside the
-// program), so start-up maps none of Qt Multimedia, PulseAudio or libsndfile.
+// program), so start-up maps neither PulseAudio nor libsndfile.
 // A sound asked for while the module is still loading plays once it is there;
 // a later one takes its place. When the module cannot be loaded every sound is
 // silent, and standard error says why once.
@@ -21,12 +21,11 @@ void PlaySoundFile(const QString& path);
 void PrepareSound();
 
 // Ends the process with exitCode, once everything of the program's own is
-// closed, without running the destructors of static objects. Qt Multimedia 6.4
-// cuts its connection to the audio server there without the lock its reading
-// thread holds, and an event the server sends at that moment (a stream of ours
-// just closed, another client coming or going) aborts the process on its way
-// out. Standard output and error are flushed; under AddressSanitizer the leak
-// check that exit would run is run here.
+// closed, without running the destructors of static objects: those of the
+// libraries the modules bring in run in no order we control, and one that tore
+// down its audio connection there without its own lock used to abort the
+// process on its way out. Standard output and error are flushed; under
+// AddressSanitizer the leak check that exit would run is run here.
 [[noreturn]] void EndProcess(int exitCode);
 
 // Tests record which file each call asked for; nullptr restores real playback.

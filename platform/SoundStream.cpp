@@ -27,9 +27,9 @@ struct FrameSource {
 // Feeds the whole source into the stream. False when the source gave no frame
 // at all, so that the caller can fall back on the ding.
 bool Pump(const FrameSource& source, SoundStream& stream, const std::function<void()>& progress) {
-    const QAudioFormat format = PlaybackFormat();
-    SampleConverter converter(source.rate, source.channels, format.sampleRate(),
-                              format.channelCount());
+    const PcmFormat format = PlaybackFormat;
+    SampleConverter converter(source.rate, source.channels, format.sampleRate,
+                              format.channels);
     std::vector<float> frames(static_cast<size_t>(kChunkFrames * source.channels));
     bool started = false;
     while (!stream.cancelled()) {
@@ -98,14 +98,6 @@ void PumpDefault(SoundStream& stream, const std::function<void()>& progress) {
 }
 } // namespace
 
-QAudioFormat PlaybackFormat() {
-    QAudioFormat format;
-    format.setSampleRate(44100);
-    format.setChannelCount(2);
-    format.setSampleFormat(QAudioFormat::Int16);
-    return format;
-}
-
 SampleConverter::SampleConverter(int inRate, int inChannels, int outRate, int outChannels)
     : inRate_(inRate), inChannels_(inChannels), outRate_(outRate), outChannels_(outChannels),
       previous_(size_t(outChannels_), 0.0f) {}
@@ -165,7 +157,7 @@ QByteArray SampleConverter::encode(const std::vector<float>& samples) {
     return bytes;
 }
 
-void SoundStream::setFormat(const QAudioFormat& format) {
+void SoundStream::setFormat(const PcmFormat& format) {
     const std::lock_guard lock(mutex_);
     format_ = format;
     limit_ = format.bytesForDuration(kAheadMicroseconds);
@@ -186,7 +178,7 @@ void SoundStream::finish() {
     finished_ = true;
 }
 
-QAudioFormat SoundStream::format() const {
+PcmFormat SoundStream::format() const {
     const std::lock_guard lock(mutex_);
     return format_;
 }

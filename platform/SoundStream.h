@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QAudioFormat>
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QString>
@@ -14,10 +13,22 @@
 // Why a file was not played; off unless QT_LOGGING_RULES asks for it.
 Q_DECLARE_LOGGING_CATEGORY(lcSound)
 
+// Interleaved 16-bit signed little-endian frames at a rate and channel count.
+struct PcmFormat {
+    int sampleRate = 0;
+    int channels = 0;
+
+    int bytesPerFrame() const { return channels * 2; }
+    qint64 bytesForDuration(qint64 microseconds) const {
+        return qint64(sampleRate) * microseconds / 1'000'000 * bytesPerFrame();
+    }
+    friend bool operator==(const PcmFormat&, const PcmFormat&) = default;
+};
+
 // The one format every sound is played in, whatever its file holds: CD quality,
-// which every sink plays well. Devices claim to accept formats (1 Hz, say) that
-// Qt Multimedia then cannot handle, so the player never passes a file's own on.
-QAudioFormat PlaybackFormat();
+// which every output plays well. A file's own format is never passed on, so a
+// header claiming 1 Hz or a thousand channels cannot reach the audio server.
+inline constexpr PcmFormat PlaybackFormat{44100, 2};
 
 // Sample rates and channel counts outside these are a broken header, not a
 // sound: the file gives the default sound instead.
@@ -56,13 +67,13 @@ private:
 class SoundStream {
 public:
     // Decoding thread.
-    void setFormat(const QAudioFormat& format);
+    void setFormat(const PcmFormat& format);
     // Waits while the stream is full; false once the sound has been cut off.
     bool push(QByteArray pcm);
     void finish();
 
     // GUI thread.
-    QAudioFormat format() const;
+    PcmFormat format() const;
     qint64 read(char* data, qint64 maxSize);
     qint64 bytesAvailable() const;
     bool atEnd() const;
@@ -74,7 +85,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::condition_variable room_;
-    QAudioFormat format_;
+    PcmFormat format_;
     std::deque<QByteArray> chunks_;
     qsizetype headOffset_ = 0;
     qint64 queued_ = 0;

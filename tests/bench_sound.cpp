@@ -4,10 +4,8 @@
 // ./build.sh test starts (a null sink named "null"); run by hand.
 #include "SoundOutput.h"
 
-#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMediaDevices>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -100,7 +98,9 @@ class Bench : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        if (QMediaDevices::defaultAudioOutput().isNull())
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+        if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
             QSKIP("No audio server: start the private PulseAudio as ./build.sh test does.");
         QVERIFY(WriteTone(dir_.filePath(QStringLiteral("short.wav")), 1));
         QElapsedTimer clock;

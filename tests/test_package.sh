@@ -52,7 +52,7 @@ done
 
 # Dependencies come from the libraries the program and its sound module link.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libqt6multimedia6 libsndfile1 libc6; do
+for library in libqt6widgets6 libpulse0 libsndfile1 libc6; do
     [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = education ] || fail "section is not education"

@@ -1,3 +1,4 @@
+#include "Accessibility.h"
 #include "Colours.h"
 #include "Error.h"
 #include "ErrorBox.h"
@@ -17,7 +18,30 @@ private slots:
     void existingFile();
     void drawingColours_data();
     void drawingColours();
+    void speechKeepsHyphensInWords_data();
+    void speechKeepsHyphensInWords();
 };
+
+void PlatformTest::speechKeepsHyphensInWords_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("spoken");
+    QTest::newRow("in a word") << "one-digit" << u"one\u2010digit"_qs;
+    QTest::newRow("twice") << "a-b-c" << u"a\u2010b\u2010c"_qs;
+    QTest::newRow("digits") << "2-digit" << u"2\u2010digit"_qs;
+    QTest::newRow("accented") << "été-là" << u"été\u2010là"_qs;
+    QTest::newRow("minus sign") << "7 - 3 = ?" << "7 - 3 = ?";
+    QTest::newRow("negative") << "-3" << "-3";
+    QTest::newRow("at the end") << "word-" << "word-";
+    QTest::newRow("double") << "a--b" << "a--b";
+    QTest::newRow("alone") << "-" << "-";
+    QTest::newRow("empty") << "" << "";
+}
+
+void PlatformTest::speechKeepsHyphensInWords() {
+    QFETCH(QString, text);
+    QFETCH(QString, spoken);
+    QCOMPARE(ForSpeech(text), spoken);
+}
 
 void PlatformTest::errorBoxText_data() {
     QTest::addColumn<QString>("message");

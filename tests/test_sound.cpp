@@ -8,8 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
@@ -171,8 +169,7 @@ bool ServerAnswers() {
     pactl.start(QStringLiteral("pactl"),
                 {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")});
     return pactl.waitForFinished(5000) && pactl.exitCode() == 0 &&
-           pactl.readAllStandardOutput().contains("null") &&
-           !QMediaDevices::defaultAudioOutput().isNull();
+           pactl.readAllStandardOutput().contains("null");
 }
 
 #define REQUIRE_SERVER()                                                                           \
@@ -300,10 +297,7 @@ void SoundTest::converterKeepsLengthAndPitch() {
     QFETCH(int, inChannels);
     QFETCH(int, outRate);
     QFETCH(int, outChannels);
-    QAudioFormat out;
-    out.setSampleRate(outRate);
-    out.setChannelCount(outChannels);
-    out.setSampleFormat(QAudioFormat::Int16);
+    const PcmFormat out{outRate, outChannels};
     SampleConverter converter(inRate, inChannels, outRate, outChannels);
     // One second of 440 Hz, fed in uneven chunks as the decoder would.
     std::vector<float> frames(size_t(inRate * inChannels));
@@ -458,7 +452,7 @@ void SoundTest::unplayableFilePlaysTheDefault() {
 void SoundTest::absurdHeaderPlaysTheDefault_data() {
     QTest::addColumn<quint32>("rate");
     QTest::addColumn<quint16>("channels");
-    // 1 to 10 Hz once brought the whole program down inside Qt Multimedia.
+    // 1 to 10 Hz once brought the whole program down inside the audio layer.
     QTest::newRow("1 Hz") << 1u << quint16(1);
     QTest::newRow("10 Hz") << 10u << quint16(1);
     QTest::newRow("just below the lowest rate") << quint32(kLowestSampleRate - 1) << quint16(1);
@@ -614,8 +608,7 @@ void SoundTest::programPlaysItsFirstSound() {
 }
 
 int main(int argc, char** argv) {
-    // As the program ends (see EndProcess()), so that Qt Multimedia's teardown
-    // cannot abort a run whose checks all passed.
+    // Ends as the program does (see EndProcess()).
     if (argc == 4 && qstrcmp(argv[1], kPlayAndQuit) == 0)
         EndProcess(PlayAndQuit(argc, argv));
     int result = 0;
