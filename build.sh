@@ -17,7 +17,7 @@ esac
 # own tools. Add a package to the list of the mode that needs it.
 run_packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libpulse-dev libsndfile1-dev
+    qt6-base-dev libpulse-dev libsndfile1-dev libfontconfig-dev
     # the history of answers (SQLite driver) and the progress chart; Qt Charts'
     # CMake files need Qt OpenGL's, which qt6-charts-dev does not pull in
     libqt6sql6-sqlite qt6-charts-dev libqt6opengl6-dev

@@ -42,18 +42,31 @@ void RepairPaths(SettingsStore& store, const QString& executableDirectory) {
     WriteSettings(store, repaired);
 }
 
-std::unique_ptr<SettingsStore> PrepareSettingsStore(const QString& executableDirectory) {
+PreparedStore OpenSeededSettingsStore(const QString& executableDirectory) {
+    PreparedStore prepared;
     try {
         auto store = OpenSettingsStore();
         // Told, not fatal: the file is kept beside, and the program goes on from defaults.
-        if (const QString setAside = SetAsideUnusableSettingsFile(*store); !setAside.isEmpty())
-            ShowErrorBox(setAside);
+        prepared.setAside = SetAsideUnusableSettingsFile(*store);
         SeedSettings(*store, executableDirectory, QLocale::system().uiLanguages());
         RepairPaths(*store, executableDirectory);
-        return store;
+        prepared.store = std::move(store);
     } catch (const SumquillError& error) {
-        std::fprintf(stderr, "%s\n", qPrintable(ErrorBoxText(error.message())));
-        ShowErrorBox(error.message());
-        return nullptr;
+        prepared.failure = error.message();
     }
+    return prepared;
+}
+
+std::unique_ptr<SettingsStore> TellAndTakeStore(PreparedStore prepared) {
+    if (!prepared.setAside.isEmpty())
+        ShowErrorBox(prepared.setAside);
+    if (!prepared.failure.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(ErrorBoxText(prepared.failure)));
+        ShowErrorBox(prepared.failure);
+    }
+    return std::move(prepared.store);
+}
+
+std::unique_ptr<SettingsStore> PrepareSettingsStore(const QString& executableDirectory) {
+    return TellAndTakeStore(OpenSeededSettingsStore(executableDirectory));
 }

@@ -21,3 +21,16 @@ void RepairPaths(SettingsStore& store, const QString& executableDirectory);
 // (QLocale::system().uiLanguages()) and repaired. On failure the message goes
 // to standard error and to the error box, and the result is empty.
 std::unique_ptr<SettingsStore> PrepareSettingsStore(const QString& executableDirectory);
+
+// The same in two steps, so that the store's work (on a first start a synced
+// write) runs on a worker thread while the application connects to the display.
+struct PreparedStore {
+    std::unique_ptr<SettingsStore> store; // empty when it could not be had
+    QString setAside;                     // what was done with an unusable file
+    QString failure;                      // why there is no store
+};
+// Tells no one: needs no application object and may run on any thread.
+PreparedStore OpenSeededSettingsStore(const QString& executableDirectory);
+// On the GUI thread: tells the user what the first step came to (the boxes in
+// the order PrepareSettingsStore shows them) and hands over the handle.
+std::unique_ptr<SettingsStore> TellAndTakeStore(PreparedStore prepared);

@@ -14,6 +14,7 @@
 #include "TForm1.h"
 
 #include <QApplication>
+#include <future>
 
 namespace {
 
@@ -45,19 +46,28 @@ int RunProgram(int argc, char* argv[]) {
     if (!singleCopy.claim(qgetenv("XDG_ACTIVATION_TOKEN")))
         return 0;
 
+    // The settings are read (and on a first start written and synced to disk)
+    // on a worker while the application connects to the display.
+    std::future<PreparedStore> preparedStore = std::async(std::launch::async, [] {
+        return OpenSeededSettingsStore(ExecutableDirectory());
+    });
+
+    std::jthread fontConfiguration = StartReadingFontConfiguration();
+
     // Hints show after 1 ms and stay 10 s, from the very first window on.
     SetHintTiming(1, 10000);
     QApplication app(argc, argv);
     QGuiApplication::setWindowIcon(AppIcon());
     InstallHintDisplayTime();
 
-    // Before the store, so that a box about the settings file is titled with it.
+    // Before any box about the settings file, so that it is titled with it.
     SetApplicationTitle(QStringLiteral(SUMQUILL_PRODUCT_NAME));
     // Start-up keeps its own handle on the store until the program ends.
-    const auto store = PrepareSettingsStore(ExecutableDirectory());
+    const auto store = TellAndTakeStore(preparedStore.get());
     if (!store)
         return 1;
 
+    fontConfiguration.join();
     InstallFontSubstitutions();
     TForm1 mainWindow;
     WireMainWindow(mainWindow, *store);

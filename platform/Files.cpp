@@ -11,5 +11,8 @@ bool IsExistingFile(const QString& path) {
 }
 
 QString ExecutableDirectory() {
-    return QCoreApplication::applicationDirPath();
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    // Before the application object exists, as start-up's worker asks.
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
 }

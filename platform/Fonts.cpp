@@ -1,6 +1,12 @@
 #include "Fonts.h"
 
 #include <QStringList>
+#include <fontconfig/fontconfig.h>
+
+std::jthread StartReadingFontConfiguration() {
+    // Qt's own call then finds the configuration loaded and returns at once.
+    return std::jthread([] { FcInit(); });
+}
 
 void InstallFontSubstitutions() {
     // Liberation Sans has the metrics of Arial, close to both old Windows UI
