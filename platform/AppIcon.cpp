@@ -13,7 +13,8 @@
 namespace {
 
 // The icon theme's pictures, rendered from data/icons/sumquill.svg at build
-// time and compiled in as plain premultiplied ARGB pixels (see render_icon.cpp).
+// time and compiled in as plain premultiplied ARGB pixels (see render_icon.cpp),
+// up to 64 px; the 128 and 256 px ones as PNG, read only when drawn that large.
 // They cover every size the windows draw the icon at (32 px up to 8x), so no
 // SVG renderer is loaded, and nothing is decoded: the window system takes the
 // icon's sizes as the main window is created, and reading them as PNG took a
@@ -75,6 +76,12 @@ private:
     // The pixels where the resource holds them; a null image for a file of
     // the wrong length.
     static QImage Pixels(int size, const QString& path) {
+        if (path.endsWith(u".png")) {
+            const QImage png(path, "png");
+            return png.size() == QSize(size, size)
+                       ? png.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                       : QImage();
+        }
         const QResource resource(path);
         const qint64 bytes = qint64(size) * size * 4;
         if (resource.compressionAlgorithm() != QResource::NoCompression ||
