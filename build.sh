@@ -182,7 +182,7 @@ fuzz() {
 # One target a core at a time, so each gets the CPU it had alone.
 fuzzing=()
 fuzz_failed=0
-for target in colour_text counter language_pack settings_file; do
+for target in colour_text counter language_pack settings_file wav_file; do
     fuzz "$target" &
     fuzzing+=($!)
     if [ ${#fuzzing[@]} -ge "$(nproc)" ]; then

@@ -2,8 +2,10 @@
 
 #include "Files.h"
 #include "SoundSynth.h"
+#include "WavFile.h"
 
 #include <QFile>
+#include <QLibrary>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,7 +15,7 @@
 Q_LOGGING_CATEGORY(lcSound, "sumquill.sound", QtWarningMsg)
 
 namespace {
-constexpr sf_count_t kChunkFrames = 4096;
+constexpr qint64 kChunkFrames = 4096;
 constexpr qint64 kAheadMicroseconds = 3'000'000;
 constexpr qint64 kTailMicroseconds = 250'000;
 
@@ -21,8 +23,51 @@ constexpr qint64 kTailMicroseconds = 250'000;
 struct FrameSource {
     int rate = 0;
     int channels = 0;
-    std::function<sf_count_t(float* frames, sf_count_t count)> read;
+    std::function<qint64(float* frames, qint64 count)> read;
 };
+
+// libsndfile, for every file our own reader leaves (other codecs, other
+// containers, odd headers). Loaded the first time such a file comes, so that
+// its codecs (FLAC, Vorbis, Opus, MPEG) stay out of memory while only plain
+// WAV files play, as the program's own sounds are.
+struct Sndfile {
+    decltype(&sf_open) open = nullptr;
+    decltype(&sf_readf_float) readFloat = nullptr;
+    decltype(&sf_close) close = nullptr;
+    decltype(&sf_strerror) error = nullptr;
+    QString missing; // why it could not be had
+};
+
+const Sndfile& LoadSndfile() {
+    static const Sndfile loaded = [] {
+        Sndfile sndfile;
+        // Kept loaded for the rest of the run.
+        QLibrary library(QStringLiteral("sndfile"), 1);
+        if (!library.load()) {
+            sndfile.missing = library.errorString();
+            return sndfile;
+        }
+        sndfile.open = reinterpret_cast<decltype(&sf_open)>(library.resolve("sf_open"));
+        sndfile.readFloat =
+            reinterpret_cast<decltype(&sf_readf_float)>(library.resolve("sf_readf_float"));
+        sndfile.close = reinterpret_cast<decltype(&sf_close)>(library.resolve("sf_close"));
+        sndfile.error = reinterpret_cast<decltype(&sf_strerror)>(library.resolve("sf_strerror"));
+        if (!sndfile.open || !sndfile.readFloat || !sndfile.close || !sndfile.error) {
+            sndfile = Sndfile{};
+            sndfile.missing = library.errorString();
+        }
+        return sndfile;
+    }();
+    return loaded;
+}
+
+bool RateAndChannelsMakeSense(const QString& path, qint64 rate, int channels) {
+    if (rate >= kLowestSampleRate && rate <= kHighestSampleRate && channels >= 1 &&
+        channels <= kMostChannels)
+        return true;
+    qCDebug(lcSound) << path << "claims" << rate << "Hz and" << channels << "channels";
+    return false;
+}
 
 // Feeds the whole source into the stream. False when the source gave no frame
 // at all, so that the caller can fall back on the ding.
@@ -33,7 +78,7 @@ bool Pump(const FrameSource& source, SoundStream& stream, const std::function<vo
     std::vector<float> frames(static_cast<size_t>(kChunkFrames * source.channels));
     bool started = false;
     while (!stream.cancelled()) {
-        const sf_count_t count = source.read(frames.data(), kChunkFrames);
+        const qint64 count = source.read(frames.data(), kChunkFrames);
         if (count <= 0)
             break;
         if (!started) {
@@ -53,46 +98,67 @@ bool Pump(const FrameSource& source, SoundStream& stream, const std::function<vo
     return true;
 }
 
-bool PumpFile(const QString& path, SoundStream& stream, const std::function<void()>& progress) {
-    // Only regular files: opening a pipe or a device could wait for ever.
-    if (!IsExistingFile(path)) {
-        qCDebug(lcSound) << path << "is not a file";
+bool PumpWithSndfile(const QString& path, SoundStream& stream,
+                     const std::function<void()>& progress) {
+    const Sndfile& sndfile = LoadSndfile();
+    if (!sndfile.open) {
+        qCDebug(lcSound) << path << "needs libsndfile, which cannot be loaded:" << sndfile.missing;
         return false;
     }
     SF_INFO info{};
     const std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(
-        sf_open(QFile::encodeName(path).constData(), SFM_READ, &info), sf_close);
+        sndfile.open(QFile::encodeName(path).constData(), SFM_READ, &info), sndfile.close);
     if (!file) {
-        qCDebug(lcSound) << path << sf_strerror(nullptr);
+        qCDebug(lcSound) << path << sndfile.error(nullptr);
         return false;
     }
     if (info.frames <= 0) {
         qCDebug(lcSound) << path << "holds no sound";
         return false;
     }
-    if (info.samplerate < kLowestSampleRate || info.samplerate > kHighestSampleRate ||
-        info.channels < 1 || info.channels > kMostChannels) {
-        qCDebug(lcSound) << path << "claims" << info.samplerate << "Hz and" << info.channels
-                         << "channels";
+    if (!RateAndChannelsMakeSense(path, info.samplerate, info.channels))
         return false;
-    }
-    FrameSource source{info.samplerate, info.channels, [&file](float* frames, sf_count_t count) {
-                           return sf_readf_float(file.get(), frames, count);
+    FrameSource source{info.samplerate, info.channels,
+                       [&file, &sndfile](float* frames, qint64 count) {
+                           return qint64(sndfile.readFloat(file.get(), frames, count));
                        }};
     const bool played = Pump(source, stream, progress);
     if (!played && !stream.cancelled())
-        qCDebug(lcSound) << path << "gave no frames:" << sf_strerror(file.get());
+        qCDebug(lcSound) << path << "gave no frames:" << sndfile.error(file.get());
+    return played;
+}
+
+bool PumpFile(const QString& path, SoundStream& stream, const std::function<void()>& progress) {
+    // Only regular files: opening a pipe or a device could wait for ever.
+    if (!IsExistingFile(path)) {
+        qCDebug(lcSound) << path << "is not a file";
+        return false;
+    }
+    WavFile wav;
+    if (wav.open(path) != WavFile::Opened::Yes)
+        return PumpWithSndfile(path, stream, progress);
+    if (wav.frames() <= 0) {
+        qCDebug(lcSound) << path << "holds no sound";
+        return false;
+    }
+    if (!RateAndChannelsMakeSense(path, wav.sampleRate(), wav.channels()))
+        return false;
+    FrameSource source{wav.sampleRate(), wav.channels(),
+                       [&wav](float* frames, qint64 count) { return wav.readFrames(frames, count); }};
+    const bool played = Pump(source, stream, progress);
+    if (!played && !stream.cancelled())
+        qCDebug(lcSound) << path << "gave no frames";
     return played;
 }
 
 void PumpDefault(SoundStream& stream, const std::function<void()>& progress) {
     static const std::vector<float> ding = SynthesizeSound(SynthSound::DefaultDing);
     size_t position = 0;
-    FrameSource source{kSynthSampleRate, 1, [&position](float* frames, sf_count_t count) {
+    FrameSource source{kSynthSampleRate, 1, [&position](float* frames, qint64 count) {
                            const auto n = std::min(ding.size() - position, size_t(count));
                            std::copy_n(ding.begin() + qsizetype(position), n, frames);
                            position += n;
-                           return sf_count_t(n);
+                           return qint64(n);
                        }};
     Pump(source, stream, progress);
 }
@@ -150,6 +216,9 @@ QByteArray SampleConverter::encode(const std::vector<float>& samples) {
     QByteArray bytes(qsizetype(samples.size() * sizeof(qint16)), Qt::Uninitialized);
     char* out = bytes.data();
     for (float sample : samples) {
+        // A float file may hold NaN, which has no integer to become.
+        if (std::isnan(sample))
+            sample = 0.0f;
         const auto v = qint16(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
         std::memcpy(out, &v, sizeof v);
         out += sizeof v;

@@ -14,6 +14,7 @@
 #include <QtEndian>
 #include <QtTest>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <sndfile.h>
@@ -196,6 +197,7 @@ private slots:
     void generatedSoundIsWholesome();
     void converterKeepsLengthAndPitch_data();
     void converterKeepsLengthAndPitch();
+    void converterTurnsNotANumberIntoSilence();
     void fileIsHeardWhole_data();
     void fileIsHeardWhole();
     void manySoundsLeaveTheSinkWhole();
@@ -321,16 +323,32 @@ void SoundTest::converterKeepsLengthAndPitch() {
     QVERIFY(ToneLevel(first, 0, first.size(), 660) < 300);
 }
 
+// A float file may hold NaN and infinities; they must become samples, not
+// undefined behaviour.
+void SoundTest::converterTurnsNotANumberIntoSilence() {
+    SampleConverter converter(kRate, 1, kRate, 1);
+    const float frames[] = {std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), 0.5f};
+    const QByteArray bytes = converter.convert(frames, 4);
+    QCOMPARE(bytes.size(), 8);
+    QCOMPARE(qFromLittleEndian<qint16>(bytes.constData()), qint16(0));
+    QCOMPARE(qFromLittleEndian<qint16>(bytes.constData() + 2), qint16(32767));
+    QCOMPARE(qFromLittleEndian<qint16>(bytes.constData() + 4), qint16(-32767));
+    QCOMPARE(qFromLittleEndian<qint16>(bytes.constData() + 6), qint16(16384));
+}
+
 void SoundTest::fileIsHeardWhole_data() {
     QTest::addColumn<double>("seconds");
     QTest::addColumn<int>("format");
     QTest::addColumn<int>("rate");
     QTest::addColumn<int>("channels");
     QTest::newRow("one second, 16-bit") << 1.0 << int(SF_FORMAT_PCM_16) << kRate << 1;
-    // Shorter than what Qt's sink alone would lose at the end.
+    // Shorter than the buffer the audio server holds ahead.
     QTest::newRow("a tenth of a second") << 0.1 << int(SF_FORMAT_PCM_16) << kRate << 1;
     QTest::newRow("float, stereo, 48 kHz") << 0.5 << int(SF_FORMAT_FLOAT) << 48000 << 2;
     QTest::newRow("A-law, 8 kHz") << 0.3 << int(SF_FORMAT_ALAW) << 8000 << 1;
+    QTest::newRow("IMA ADPCM, 22.05 kHz") << 0.4 << int(SF_FORMAT_IMA_ADPCM) << 22050 << 1;
     QTest::newRow("24-bit, 22.05 kHz, stereo") << 0.4 << int(SF_FORMAT_PCM_24) << 22050 << 2;
     QTest::newRow("8-bit") << 0.3 << int(SF_FORMAT_PCM_U8) << 11025 << 1;
     QTest::newRow("96 kHz, six channels") << 0.4 << int(SF_FORMAT_PCM_16) << 96000 << 6;
