@@ -27,9 +27,10 @@ struct FrameSource {
 };
 
 // libsndfile, for every file our own reader leaves (other codecs, other
-// containers, odd headers). Loaded the first time such a file comes, so that
-// its codecs (FLAC, Vorbis, Opus, MPEG) stay out of memory while only plain
-// WAV files play, as the program's own sounds are.
+// containers, odd headers), looked up the first time such a file comes. While
+// only plain WAV files play, as the program's own sounds are, none of its
+// decoding runs and none of its pages are read in (PulseAudio's library maps
+// it, so its file is there already; on its own it would be loaded then).
 struct Sndfile {
     decltype(&sf_open) open = nullptr;
     decltype(&sf_readf_float) readFloat = nullptr;
