@@ -56,6 +56,12 @@ QColor TextLabel::textColour() const {
 }
 
 void TextLabel::fit() {
+    // No words, no room: measuring nothing would still load the label's font,
+    // which the first window need not pay for a question not asked yet.
+    if (text().isEmpty()) {
+        resize(0, 0);
+        return;
+    }
     if (wrapWidth_ > 0)
         resize(wrapWidth_, heightForWidth(wrapWidth_));
     else
