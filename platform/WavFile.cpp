@@ -1,5 +1,7 @@
 #include "WavFile.h"
 
+#include "SoundStream.h"
+
 #include <QByteArrayView>
 #include <algorithm>
 #include <bit>
@@ -11,10 +13,6 @@
 
 namespace {
 
-// The same limits as the player's: a header outside them is no sound to play.
-constexpr int kLowestRate = 1000;
-constexpr int kHighestRate = 384000;
-constexpr int kMostChannels = 16;
 // Real WAV files hold a handful of chunks; a file of thousands is no sound of ours.
 constexpr int kMostChunks = 64;
 // Beyond these a chunk is no part of a sound of ours.
@@ -88,8 +86,9 @@ std::optional<Format> ParseFormat(const char* bytes, quint32 size) {
     const bool floating = format.tag == kFormatFloat && (format.bits == 32 || format.bits == 64);
     if (!pcm && !floating)
         return std::nullopt;
-    if (format.channels < 1 || format.channels > kMostChannels || rate < quint32(kLowestRate) ||
-        rate > quint32(kHighestRate) || format.blockAlign != format.channels * format.bits / 8)
+    if (format.channels < 1 || format.channels > kMostChannels ||
+        rate < quint32(kLowestSampleRate) || rate > quint32(kHighestSampleRate) ||
+        format.blockAlign != format.channels * format.bits / 8)
         return std::nullopt;
     format.rate = int(rate);
     return format;
