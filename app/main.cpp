@@ -48,9 +48,8 @@ int RunProgram(int argc, char* argv[]) {
 
     // The settings are read (and on a first start written and synced to disk)
     // on a worker while the application connects to the display.
-    std::future<PreparedStore> preparedStore = std::async(std::launch::async, [] {
-        return OpenSeededSettingsStore(ExecutableDirectory());
-    });
+    std::future<PreparedStore> preparedStore = std::async(
+        std::launch::async, [] { return OpenSeededSettingsStore(ExecutableDirectory()); });
 
     std::jthread fontConfiguration = StartReadingFontConfiguration();
 

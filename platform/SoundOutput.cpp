@@ -19,7 +19,9 @@ constexpr qint64 kStartMicroseconds = 20'000;
 // outside its own thread needs it; its callbacks run with it held.
 class LoopLock {
 public:
-    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) {
+        pa_threaded_mainloop_lock(loop_);
+    }
     ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
     LoopLock(const LoopLock&) = delete;
     LoopLock& operator=(const LoopLock&) = delete;
@@ -141,9 +143,8 @@ void SoundPlayer::play(const QString& path) {
         if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY)
             startStream();
     }
-    pool_.start([this, sound, path] {
-        DecodeSound(path, *sound, [this, sound] { onDecoded(sound); });
-    });
+    pool_.start(
+        [this, sound, path] { DecodeSound(path, *sound, [this, sound] { onDecoded(sound); }); });
 }
 
 // A context that failed or was never made gets a new one: the server may have
@@ -205,8 +206,8 @@ void SoundPlayer::startStream() {
     buffer.prebuf = uint32_t(format.bytesForDuration(kStartMicroseconds));
     buffer.minreq = uint32_t(-1);
     buffer.fragsize = uint32_t(-1);
-    if (pa_stream_connect_playback(stream_, nullptr, &buffer, PA_STREAM_NOFLAGS, nullptr,
-                                   nullptr) < 0) {
+    if (pa_stream_connect_playback(stream_, nullptr, &buffer, PA_STREAM_NOFLAGS, nullptr, nullptr) <
+        0) {
         qCDebug(lcSound) << "the stream did not start:" << pa_strerror(pa_context_errno(context_));
         dropStream();
     }
@@ -235,8 +236,7 @@ void SoundPlayer::onStreamState(pa_stream* stream, void* self) {
         player->feed();
         break;
     case PA_STREAM_FAILED:
-        qCDebug(lcSound) << "the stream failed:"
-                         << pa_strerror(pa_context_errno(player->context_));
+        qCDebug(lcSound) << "the stream failed:" << pa_strerror(pa_context_errno(player->context_));
         player->dropStream();
         break;
     default:

@@ -74,8 +74,7 @@ bool RateAndChannelsMakeSense(const QString& path, qint64 rate, int channels) {
 // at all, so that the caller can fall back on the ding.
 bool Pump(const FrameSource& source, SoundStream& stream, const std::function<void()>& progress) {
     const PcmFormat format = PlaybackFormat;
-    SampleConverter converter(source.rate, source.channels, format.sampleRate,
-                              format.channels);
+    SampleConverter converter(source.rate, source.channels, format.sampleRate, format.channels);
     std::vector<float> frames(static_cast<size_t>(kChunkFrames * source.channels));
     bool started = false;
     while (!stream.cancelled()) {
@@ -144,8 +143,9 @@ bool PumpFile(const QString& path, SoundStream& stream, const std::function<void
     }
     if (!RateAndChannelsMakeSense(path, wav.sampleRate(), wav.channels()))
         return false;
-    FrameSource source{wav.sampleRate(), wav.channels(),
-                       [&wav](float* frames, qint64 count) { return wav.readFrames(frames, count); }};
+    FrameSource source{wav.sampleRate(), wav.channels(), [&wav](float* frames, qint64 count) {
+                           return wav.readFrames(frames, count);
+                       }};
     const bool played = Pump(source, stream, progress);
     if (!played && !stream.cancelled())
         qCDebug(lcSound) << path << "gave no frames";
