@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <future>
+#include <system_error>
 
 namespace {
 
@@ -48,8 +49,14 @@ int RunProgram(int argc, char* argv[]) {
 
     // The settings are read (and on a first start written and synced to disk)
     // on a worker while the application connects to the display.
-    std::future<PreparedStore> preparedStore = std::async(
-        std::launch::async, [] { return OpenSeededSettingsStore(ExecutableDirectory()); });
+    const auto openStore = [] { return OpenSeededSettingsStore(ExecutableDirectory()); };
+    std::future<PreparedStore> preparedStore;
+    try {
+        preparedStore = std::async(std::launch::async, openStore);
+    } catch (const std::system_error&) {
+        // No thread to be had: the store is read when it is asked for.
+        preparedStore = std::async(std::launch::deferred, openStore);
+    }
 
     std::jthread fontConfiguration = StartReadingFontConfiguration();
 
@@ -66,7 +73,8 @@ int RunProgram(int argc, char* argv[]) {
     if (!store)
         return 1;
 
-    fontConfiguration.join();
+    if (fontConfiguration.joinable())
+        fontConfiguration.join();
     InstallFontSubstitutions();
     TForm1 mainWindow;
     WireMainWindow(mainWindow, *store);

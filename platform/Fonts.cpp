@@ -2,10 +2,15 @@
 
 #include <QStringList>
 #include <fontconfig/fontconfig.h>
+#include <system_error>
 
 std::jthread StartReadingFontConfiguration() {
     // Qt's own call then finds the configuration loaded and returns at once.
-    return std::jthread([] { FcInit(); });
+    try {
+        return std::jthread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        return {}; // no thread to be had: Qt reads it when the first text is measured
+    }
 }
 
 void InstallFontSubstitutions() {

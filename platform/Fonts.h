@@ -10,7 +10,7 @@
 // measured (a third of all the work before the first window). Started before
 // the application connects to the display, it is done by the time the first
 // window measures its words; join the thread before that (it joins itself
-// when it goes out of scope).
+// when it goes out of scope). Not joinable when no thread could be started.
 std::jthread StartReadingFontConfiguration();
 
 // Maps the faces the layout was drawn for to free faces of close width, so that
