@@ -190,9 +190,9 @@ void SoundPlayer::onContextState(pa_context* context, void* self) {
 
 void SoundPlayer::startStream() {
     const PcmFormat format = PlaybackFormat;
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(format.sampleRate),
-                              uint8_t(format.channels)};
-    stream_ = pa_stream_new(context_, "sound", &spec, nullptr);
+    const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, uint32_t(format.sampleRate),
+                                      uint8_t(format.channels)};
+    stream_ = pa_stream_new(context_, "sound", &sampleFormat, nullptr);
     if (!stream_) {
         qCDebug(lcSound) << "no stream:" << pa_strerror(pa_context_errno(context_));
         return;
