@@ -3,10 +3,12 @@
 #include "Error.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUuid>
 #include <QVariant>
 #include <functional>
@@ -14,6 +16,7 @@
 namespace {
 
 // SQLite's primary result codes that say the file itself cannot be used.
+constexpr int SqliteBusy = 5;
 constexpr int SqliteReadOnly = 8;
 constexpr int SqliteCorrupt = 11;
 constexpr int SqliteCantOpen = 14;
@@ -171,11 +174,23 @@ void SqliteHistory::open() {
         }
     }
     Open = true;
-    try {
-        prepareFile();
-    } catch (const Failure&) {
-        close();
-        throw;
+    // The busy timeout covers reads and writes, but not every step of a first
+    // open: while another copy turns a new file to WAL, this one can be told
+    // "locked" at once. That moment passes, so it is tried again, within the
+    // same timeout.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            prepareFile();
+            return;
+        } catch (const Failure& failure) {
+            if (failure.code != SqliteBusy || waited.hasExpired(BusyTimeoutMs)) {
+                close();
+                throw;
+            }
+        }
+        QThread::msleep(10);
     }
 }
 

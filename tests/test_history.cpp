@@ -434,6 +434,7 @@ private slots:
             env.insert(QStringLiteral("SUMQUILL_HISTORY_WRITER"),
                        Path + u'\n' + QLatin1String(name) + u'\n' + QString::number(each));
             writer->setProcessEnvironment(env);
+            writer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             writer->start(QCoreApplication::applicationFilePath(), {});
             writers << writer;
         }
