@@ -54,6 +54,9 @@ void DescribeApplication() {
 }
 
 std::optional<int> AnswerCommandLine(int& argc, char** argv) {
+    // The usual start, from a menu or an icon: nothing to answer.
+    if (argc <= 1)
+        return std::nullopt;
     // A plain core application: enough to read the arguments, and it needs no display.
     const QCoreApplication app(argc, argv);
     const QString name = QCoreApplication::applicationName();

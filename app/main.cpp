@@ -14,6 +14,7 @@
 #include "TForm1.h"
 
 #include <QApplication>
+#include <QThread>
 #include <future>
 #include <system_error>
 
@@ -47,6 +48,10 @@ int RunProgram(int argc, char* argv[]) {
     if (!singleCopy.claim(qgetenv("XDG_ACTIVATION_TOKEN")))
         return 0;
 
+    // Qt takes the first thread that asks it which thread it is on for the main
+    // thread: this one, before the workers below make their first Qt objects.
+    QThread::currentThread();
+
     // The settings are read (and on a first start written and synced to disk)
     // on a worker while the application connects to the display.
     const auto openStore = [] { return OpenSeededSettingsStore(ExecutableDirectory()); };
@@ -58,7 +63,7 @@ int RunProgram(int argc, char* argv[]) {
         preparedStore = std::async(std::launch::deferred, openStore);
     }
 
-    std::jthread fontConfiguration = StartReadingFontConfiguration();
+    StartReadingFontConfiguration();
 
     // Hints show after 1 ms and stay 10 s, from the very first window on.
     SetHintTiming(1, 10000);
@@ -73,12 +78,12 @@ int RunProgram(int argc, char* argv[]) {
     if (!store)
         return 1;
 
-    if (fontConfiguration.joinable())
-        fontConfiguration.join();
     InstallFontSubstitutions();
     TForm1 mainWindow;
     WireMainWindow(mainWindow, *store);
     KeepHistory(mainWindow);
+    // The window measures its first words once it is mapped (see TForm1);
+    // fontconfig is read beside everything before.
     mainWindow.show();
     singleCopy.serve([&mainWindow](const QByteArray& token) { BringToFront(mainWindow, token); });
     // The sound stack loads beside the first frame, in time for the intro's sound.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up benchmark: how long a user waits from launching Sumquill until its
-# window is mapped, and how much memory it takes at its peak, side by side with
+# window is mapped and until its first frame is drawn in it, and how much memory
+# it takes at its peak, side by side with
 # the floor: a bare Qt Widgets window of the same size with one button of text,
 # from the same build. A textless bare window is reported beside it (it never
 # starts fontconfig, which any window with words pays for). All are launched in
@@ -164,15 +165,16 @@ report() {
 
 echo "Start-up, $runs alternating runs of each (medians; floor: a bare window with one button of text):"
 report "launch to window mapped:" 1 ms 1.10 "$(median "$work/sumquill" 1)" "$(median "$work/floor" 1)" "$(median "$work/bare" 1)"
+report "launch to first frame:" 1 ms "" "$(median "$work/sumquill" 5)" "$(median "$work/floor" 5)" "$(median "$work/bare" 5)"
 report "CPU time until mapped:" 1 ms "" "$(median "$work/sumquill" 2)" "$(median "$work/floor" 2)" "$(median "$work/bare" 2)"
 report "peak resident memory:" 1024 MiB 1.15 "$(median "$work/sumquill" 3)" "$(median "$work/floor" 3)" "$(median "$work/bare" 3)"
 report "first run, to mapped:" 1 ms 1.30 "$(median "$work/first" 1)" "$(median "$work/floor" 1)" "$(median "$work/bare" 1)"
 report "first run, peak memory:" 1024 MiB "" "$(median "$work/first" 3)" "$(median "$work/floor" 3)" "$(median "$work/bare" 3)"
 if [ -n "$pulse_pid" ]; then
-    heard=$(awk '$5 != "-"' "$work/sumquill" | wc -l)
-    awk -v m="$(median "$work/sumquill" 5)" -v n="$heard" -v runs="$runs" 'BEGIN {
+    heard=$(awk '$6 != "-"' "$work/sumquill" | wc -l)
+    awk -v m="$(median "$work/sumquill" 6)" -v n="$heard" -v runs="$runs" 'BEGIN {
         printf "  first sound at the server: %.1f ms after the window was mapped (aim: at most 60), in %d of %d runs\n", m, n, runs }'
-    awk '{ printf "%s%s", (NR > 1 ? " " : "  first sound (ms):    "), $5 } END { print "" }' "$work/sumquill"
+    awk '{ printf "%s%s", (NR > 1 ? " " : "  first sound (ms):    "), $6 } END { print "" }' "$work/sumquill"
 fi
 awk '{ printf "%s%.1f", (NR > 1 ? " " : "  sumquill runs (ms):  "), $1 } END { print "" }' "$work/sumquill"
 awk '{ printf "%s%.1f", (NR > 1 ? " " : "  first runs (ms):     "), $1 } END { print "" }' "$work/first"

@@ -3,14 +3,30 @@
 #include <QStringList>
 #include <fontconfig/fontconfig.h>
 #include <system_error>
+#include <thread>
 
-std::jthread StartReadingFontConfiguration() {
+namespace {
+
+std::jthread& FontConfigurationReader() {
+    static std::jthread reader;
+    return reader;
+}
+
+} // namespace
+
+void StartReadingFontConfiguration() {
     // Qt's own call then finds the configuration loaded and returns at once.
     try {
-        return std::jthread([] { FcInit(); });
+        FontConfigurationReader() = std::jthread([] { FcInit(); });
     } catch (const std::system_error&) {
-        return {}; // no thread to be had: Qt reads it when the first text is measured
+        // No thread to be had: Qt reads it when the first text is measured.
     }
+}
+
+void WaitForFontConfiguration() {
+    std::jthread& reader = FontConfigurationReader();
+    if (reader.joinable())
+        reader.join();
 }
 
 void InstallFontSubstitutions() {

@@ -3,15 +3,16 @@
 #include <QFont>
 #include <QString>
 
-#include <thread>
-
 // Has fontconfig read its configuration and font caches on a worker thread,
 // the work Qt otherwise does on the GUI thread when the first text is
 // measured (a third of all the work before the first window). Started before
-// the application connects to the display, it is done by the time the first
-// window measures its words; join the thread before that (it joins itself
-// when it goes out of scope). Not joinable when no thread could be started.
-std::jthread StartReadingFontConfiguration();
+// the application connects to the display, it goes on beside everything up to
+// the window's map. Without a thread to be had, Qt reads it when needed.
+void StartReadingFontConfiguration();
+// Waits for that reading to end, if it was started and has not been waited for:
+// called before the first words are measured, so that Qt finds the
+// configuration loaded instead of reading it a second time beside the worker.
+void WaitForFontConfiguration();
 
 // Maps the faces the layout was drawn for to free faces of close width, so that
 // every text gets the room it was measured for. Call once, before any window.

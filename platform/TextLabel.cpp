@@ -11,6 +11,9 @@ TextLabel::TextLabel(QWidget* parent) : QLabel(parent) {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setMargin(0);
     setIndent(0);
+    // No words yet, no room: otherwise showing the label would size it to an
+    // empty line, loading its font to measure nothing.
+    resize(0, 0);
 }
 
 void TextLabel::setCaption(const QString& caption) {

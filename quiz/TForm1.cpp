@@ -279,6 +279,21 @@ void TForm1::FormCreate() {
     HizayaGir();
     MenuEntry();
     LabelPopupMenu();
+}
+
+void TForm1::setVisible(bool visible) {
+    QWidget::setVisible(visible);
+    // The link is the one label with words on the first screen. Its words are
+    // measured once the window has been mapped, as Qt measures a button's
+    // words when it first paints it: the window does not wait for the first
+    // font to load, and the link is in place before the first frame, which
+    // the event loop draws.
+    if (visible && WebLink->caption().isEmpty())
+        PlaceWebLink();
+}
+
+void TForm1::PlaceWebLink() {
+    WaitForFontConfiguration();
     WebLink->setCaption(Maker::Host());
     WebLink->move(width() - WebLink->width(), 0);
 }

@@ -99,6 +99,8 @@ public:
     void Label7MouseUp();
     void Label7Click();
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -122,6 +124,7 @@ private:
     void showQuestionText(const QString& text, const QString& spoken);
     // Where a focused control has gone from view, the window takes the keyboard.
     void keepFocusOnView();
+    void PlaceWebLink();
 
     std::unique_ptr<SettingsStore> SettingsKey;
     LanguageLines LanguageLines_;
