@@ -31,7 +31,10 @@ void TForm1::Timer1Timer() {
             StartTimer(*AnimationSound);
         }
         SetTop(*MenuButton, MenuButton->y() - IntroStep);
-        return;
+        // The menu is done on the tick its last button lands: a key pressed as
+        // soon as it shows goes to Button1, not to a window waiting a tick.
+        if (MenuButton->y() != MenuButtonMenuTop)
+            return;
     }
     IntroTimer->stop();
     if (OperationPending)

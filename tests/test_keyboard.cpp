@@ -62,7 +62,13 @@ private slots:
             }
         };
         QCOMPARE(FocusName(w), QStringLiteral("the window"));
-        tick(w.timer(1), &TForm1::Timer1Timer);
+        // The tick that lands the menu's last button gives Button1 the keyboard:
+        // a key pressed the moment the menu shows is not lost on the window.
+        while (w.bitBtn1()->y() != 130 || !w.bitBtn1()->isVisible()) {
+            QCOMPARE(FocusName(w), QStringLiteral("the window"));
+            w.Timer1Timer();
+        }
+        QVERIFY(!w.timer(1)->isActive());
         QCOMPARE(FocusName(w), QStringLiteral("Button1"));
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
