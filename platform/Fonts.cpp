@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <fontconfig/fontconfig.h>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 
@@ -12,9 +13,24 @@ std::jthread& FontConfigurationReader() {
     return reader;
 }
 
+// The processors this process may run on.
+int CoresAvailable() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return int(std::thread::hardware_concurrency()); // more than the set holds
+    return CPU_COUNT(&cores);
+}
+
 } // namespace
 
 void StartReadingFontConfiguration() {
+    // On two cores the GUI thread and the X server keep both busy until the
+    // map: a worker there only delays the map, and the first frame comes no
+    // sooner (measured). Qt then reads the configuration itself when the
+    // first words are measured, after the map, as any Qt window does.
+    if (CoresAvailable() < 3)
+        return;
     // Qt's own call then finds the configuration loaded and returns at once.
     try {
         FontConfigurationReader() = std::jthread([] { FcInit(); });

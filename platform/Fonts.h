@@ -7,7 +7,8 @@
 // the work Qt otherwise does on the GUI thread when the first text is
 // measured (a third of all the work before the first window). Started before
 // the application connects to the display, it goes on beside everything up to
-// the window's map. Without a thread to be had, Qt reads it when needed.
+// the window's map. With fewer than three cores, or without a thread to be
+// had, Qt reads it when needed.
 void StartReadingFontConfiguration();
 // Waits for that reading to end, if it was started and has not been waited for:
 // called before the first words are measured, so that Qt finds the
