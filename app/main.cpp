@@ -82,8 +82,7 @@ int RunProgram(int argc, char* argv[]) {
     TForm1 mainWindow;
     WireMainWindow(mainWindow, *store);
     KeepHistory(mainWindow);
-    // The window measures its first words once it is mapped (see TForm1);
-    // fontconfig is read beside everything before.
+    // The window measures its first words once it is mapped (see TForm1).
     mainWindow.show();
     singleCopy.serve([&mainWindow](const QByteArray& token) { BringToFront(mainWindow, token); });
     // The sound stack loads beside the first frame, in time for the intro's sound.

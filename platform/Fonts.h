@@ -5,10 +5,9 @@
 
 // Has fontconfig read its configuration and font caches on a worker thread,
 // the work Qt otherwise does on the GUI thread when the first text is
-// measured (a third of all the work before the first window). Started before
-// the application connects to the display, it goes on beside everything up to
-// the window's map. With fewer than three cores, or without a thread to be
-// had, Qt reads it when needed.
+// measured. Started before the application connects to the display, it goes
+// on beside everything up to the window's map. With fewer than three cores,
+// or without a thread to be had, Qt reads it when needed.
 void StartReadingFontConfiguration();
 // Waits for that reading to end, if it was started and has not been waited for:
 // called before the first words are measured, so that Qt finds the

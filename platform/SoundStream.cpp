@@ -62,14 +62,6 @@ const Sndfile& LoadSndfile() {
     return loaded;
 }
 
-bool RateAndChannelsMakeSense(const QString& path, qint64 rate, int channels) {
-    if (rate >= kLowestSampleRate && rate <= kHighestSampleRate && channels >= 1 &&
-        channels <= kMostChannels)
-        return true;
-    qCDebug(lcSound) << path << "claims" << rate << "Hz and" << channels << "channels";
-    return false;
-}
-
 // Feeds the whole source into the stream. False when the source gave no frame
 // at all, so that the caller can fall back on the ding.
 bool Pump(const FrameSource& source, SoundStream& stream, const std::function<void()>& progress) {
@@ -100,6 +92,11 @@ bool Pump(const FrameSource& source, SoundStream& stream, const std::function<vo
 
 bool PumpWithSndfile(const QString& path, SoundStream& stream,
                      const std::function<void()>& progress) {
+    // Only regular files: opening a pipe or a device could wait for ever.
+    if (!IsExistingFile(path)) {
+        qCDebug(lcSound) << path << "is not a file";
+        return false;
+    }
     const Sndfile& sndfile = LoadSndfile();
     if (!sndfile.open) {
         qCDebug(lcSound) << path << "needs libsndfile, which cannot be loaded:" << sndfile.missing;
@@ -116,8 +113,12 @@ bool PumpWithSndfile(const QString& path, SoundStream& stream,
         qCDebug(lcSound) << path << "holds no sound";
         return false;
     }
-    if (!RateAndChannelsMakeSense(path, info.samplerate, info.channels))
+    if (info.samplerate < kLowestSampleRate || info.samplerate > kHighestSampleRate ||
+        info.channels < 1 || info.channels > kMostChannels) {
+        qCDebug(lcSound) << path << "claims" << info.samplerate << "Hz and" << info.channels
+                         << "channels";
         return false;
+    }
     FrameSource source{info.samplerate, info.channels,
                        [&file, &sndfile](float* frames, qint64 count) {
                            return qint64(sndfile.readFloat(file.get(), frames, count));
@@ -129,20 +130,11 @@ bool PumpWithSndfile(const QString& path, SoundStream& stream,
 }
 
 bool PumpFile(const QString& path, SoundStream& stream, const std::function<void()>& progress) {
-    // Only regular files: opening a pipe or a device could wait for ever.
-    if (!IsExistingFile(path)) {
-        qCDebug(lcSound) << path << "is not a file";
-        return false;
-    }
+    // The reader takes only regular files, and vouches for what it opens: a
+    // rate and channels the converter takes, and at least one whole frame.
     WavFile wav;
     if (wav.open(path) != WavFile::Opened::Yes)
         return PumpWithSndfile(path, stream, progress);
-    if (wav.frames() <= 0) {
-        qCDebug(lcSound) << path << "holds no sound";
-        return false;
-    }
-    if (!RateAndChannelsMakeSense(path, wav.sampleRate(), wav.channels()))
-        return false;
     FrameSource source{wav.sampleRate(), wav.channels(), [&wav](float* frames, qint64 count) {
                            return wav.readFrames(frames, count);
                        }};

@@ -13,7 +13,8 @@
 // Never reads past the bytes the file holds, and never the whole file at once.
 class WavFile {
 public:
-    // Yes: ready to read. NotMine: anything else (not a regular file, not
+    // Yes: ready to read, with a rate and channels within SoundStream.h's
+    // limits and at least one whole frame. NotMine: anything else (not a regular file, not
     // RIFF/WAVE, another codec, a header this reader does not trust): another
     // decoder should try it.
     enum class Opened { Yes, NotMine };
