@@ -32,6 +32,8 @@ package_packages=(
 )
 test_packages=(
     "${package_packages[@]}"
+    # the compiler cache: the test command builds the project three times
+    ccache
     # sqlite3 opens the history in the tests
     sqlite3
     # a real X server and audio server for the tests that need them
@@ -91,16 +93,62 @@ if [ "$mode" = package ]; then
     exit 0
 fi
 
+# Compiled objects are cached by ccache where it is installed (the test mode
+# installs it): paths are taken relative to this folder, and the build folder
+# is not hashed into the debugging information's key, so a fresh clone in
+# another folder reuses what an earlier one compiled.
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
+else
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=)
+fi
+
+# How long each phase of the test command took, in wall-clock and CPU seconds
+# (its own and its children's), printed as the phase ends.
+phase_start=$SECONDS
+ticks=$(getconf CLK_TCK)
+phase_cpu() { # this shell's and its waited-for children's user and system time
+    awk -v ticks="$ticks" '{ printf "%d", ($14 + $15 + $16 + $17) / ticks }' "/proc/$$/stat"
+}
+phase_cpu_start=$(phase_cpu)
+phase_done() {
+    local cpu
+    cpu=$(phase_cpu)
+    echo "== $1: $((SECONDS - phase_start)) s, CPU $((cpu - phase_cpu_start)) s"
+    phase_start=$SECONDS
+    phase_cpu_start=$cpu
+}
+
 # Suites and benchmarks only for the tests: a parent who runs the program waits
 # for the program alone.
 testing=OFF
 [ "$mode" = test ] && testing=ON
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=$testing >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=$testing \
+    "${launcher[@]}" >/dev/null
 cmake --build build
 
 if [ "$mode" = run ]; then
     exec build/bin/sumquill
 fi
+
+phase_done build
+
+# --- Sanitizers --------------------------------------------------------------
+# The project and its suites once more with AddressSanitizer (leaks included)
+# and UndefinedBehaviorSanitizer, in build-asan. Any report stops the run: UBSan
+# does not recover, ASan halts. Only reports from inside system libraries may be
+# suppressed, in tests/sanitizers/, each with its reason. End-to-end tests
+# (label e2e) drive the real program and run in the normal build only. Line
+# tables alone (-g1) name the file and line of every frame of a report, at a
+# fraction of the full debugging information's cost to compile and link.
+sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUMQUILL_BENCHMARKS=OFF \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 $sanitizers" "${launcher[@]}" \
+    -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" -DCMAKE_MODULE_LINKER_FLAGS="$sanitizers" >/dev/null
+cmake --build build-asan
+phase_done "sanitized build"
 
 # The sound tests play through a real audio server: a private PulseAudio with
 # a silent sink whose monitor the tests record.
@@ -130,26 +178,12 @@ fi
 # The suites run side by side, one a core; those that share a server take its
 # lock, and those that judge timing run alone (tests/CMakeLists.txt).
 jobs=$(nproc)
-QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --parallel "$jobs"
-
-# --- Sanitizers --------------------------------------------------------------
-# The project and its suites once more with AddressSanitizer (leaks included)
-# and UndefinedBehaviorSanitizer, in build-asan. Any report stops the run: UBSan
-# does not recover, ASan halts. Only reports from inside system libraries may be
-# suppressed, in tests/sanitizers/, each with its reason. End-to-end tests
-# (label e2e) drive the real program and run in the normal build only.
-sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUMQUILL_BENCHMARKS=OFF \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g $sanitizers" \
-    -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" -DCMAKE_MODULE_LINKER_FLAGS="$sanitizers" >/dev/null
-cmake --build build-asan
 suppressions=$PWD/tests/sanitizers
-sanitized_start=$SECONDS
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
     LSAN_OPTIONS=suppressions=$suppressions/lsan.supp:print_suppressions=0 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp \
     QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -LE e2e --parallel "$jobs"
-echo "Sanitized suites: no report, $((SECONDS - sanitized_start)) s"
+phase_done "sanitized suites, no report"
 
 # --- Fuzzing -----------------------------------------------------------------
 # libFuzzer targets (fuzz/, built with clang in build-fuzz) run briefly here,
@@ -159,8 +193,9 @@ echo "Sanitized suites: no report, $((SECONDS - sanitized_start)) s"
 # allocation fails, as it does outside ASan; so ASan returns null for it too,
 # and for any single allocation over 256 MB: a claim just under the machine's
 # memory would otherwise succeed, fill the fuzzer's memory limit and stall it.
-cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
 cmake --build build-fuzz
+phase_done "fuzz build"
 mkdir -p build-fuzz/crashes
 fuzz() {
     local target=$1
@@ -194,3 +229,9 @@ for pid in "${fuzzing[@]}"; do
     wait "$pid" || fuzz_failed=1
 done
 [ "$fuzz_failed" -eq 0 ] || exit 1
+phase_done fuzzing
+
+# --- The suites --------------------------------------------------------------
+# Last, so that the command's output ends with CTest's summary of the whole
+# suite, end-to-end tests included.
+QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --parallel "$jobs"
