@@ -41,26 +41,43 @@ if ! [[ $runs =~ ^[0-9]+$ ]] || [ "$runs" -lt 10 ]; then
     exit 2
 fi
 
-# shellcheck source-path=SCRIPTDIR
-source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e_lib.sh"
-
 work=$(mktemp -d)
+xvfb_pid=
 pulse_pid=
 subscribe_pid=
 watch_pid=
+# Ends PID (if set) and waits for it.
+stop() {
+    [ -n "$1" ] || return 0
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
 cleanup() {
-    e2e_stop "$subscribe_pid"
-    e2e_stop "$watch_pid"
-    e2e_stop "$pulse_pid"
-    e2e_stop "$xvfb_pid"
+    stop "$subscribe_pid"
+    stop "$watch_pid"
+    stop "$pulse_pid"
+    stop "$xvfb_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-if ! e2e_start_xvfb 1024x768x24; then
+# A private X server on a display it picks itself, which it writes to fd 3.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=
+for _ in $(seq 200); do
+    if IFS= read -r display <"$work/display" && [ -n "$display" ]; then
+        break
+    fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
+done
+if [ -z "$display" ]; then
+    cat "$work/xvfb.log" >&2
     echo "Xvfb did not start" >&2
     exit 1
 fi
+export DISPLAY=":$display"
 
 mkdir -p "$work/home" "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"

@@ -37,12 +37,13 @@ inline QString ProgramFile(const char* name) {
     return QCoreApplication::applicationDirPath() + u'/' + QString::fromLatin1(name);
 }
 
-inline QVariant StoredValue(const QString& name) {
+// A value of the "Interface" section, by its name alone.
+inline QVariant StoredInterfaceValue(const QString& name) {
     return QSettings(SettingsFilePath(), QSettings::IniFormat).value("Interface/" + name);
 }
 
-inline QString Stored(const QString& name) {
-    return StoredValue(name).toString();
+inline QString StoredInterfaceText(const QString& name) {
+    return StoredInterfaceValue(name).toString();
 }
 
 // Every value of the settings file, to tell that nothing at all was written.
@@ -77,10 +78,11 @@ inline void WritePack(const QString& path, int lineCount) {
         file.write(QStringLiteral("Line %1\n").arg(n).toUtf8());
 }
 
-// The shared window fixture; the values given are of the "Interface" section.
-class Fixture : public WindowFixture {
+// The shared window fixture that opens the dialogs from the popup menu; the
+// values given are of the "Interface" section.
+class DialogFixture : public WindowFixture {
 public:
-    explicit Fixture(const QMap<QString, QVariant>& settings = {})
+    explicit DialogFixture(const QMap<QString, QVariant>& settings = {})
         : WindowFixture(InInterfaceSection(settings)) {}
 
     // Opens a dialog from the popup menu as the user does, runs the steps once

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "SettingsStore.h"
+
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtGlobal>
 #include <linux/capability.h>
@@ -23,6 +26,12 @@ public:
 private:
     QTemporaryDir root_;
 };
+
+// The text stored under KEY ("Section/Name") in the settings file, read as
+// another program would read the file.
+inline QString StoredText(const QString& key) {
+    return QSettings(SettingsFilePath(), QSettings::IniFormat).value(key).toString();
+}
 
 // Tests run as root, for whom permissions do not bind. While this lives, the
 // calling thread works without the capabilities that override them, so a file

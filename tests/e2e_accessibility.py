@@ -2,10 +2,11 @@
 server with Qt's accessibility bridge forced on, read and driven over the AT-SPI
 bus alone (no mouse, no keys).
 
-    e2e_accessibility.py PATH_TO_SUMQUILL WORK_FOLDER [TRANSCRIPT]
+    /usr/bin/python3 e2e_accessibility.py PATH_TO_SUMQUILL [SPEECH_WAV]
 
-Run inside a private D-Bus session (e2e_accessibility.sh starts one); the AT-SPI
-bus of at-spi2-core is started on it here, before the program. Every screen of
+It runs in a D-Bus session of its own, with a home and runtime folder of its
+own, so that the AT-SPI bus of at-spi2-core, started on it before the program,
+is private and gone afterwards. Every screen of
 the main window and every dialog is walked: each object on view (STATE_SHOWING)
 must have a role and a name. Then one whole set is played through the action
 interface, reading each question and pressing the button with its answer (one
@@ -15,19 +16,23 @@ that shows, so that a screen reader says it without the focus moving, and the
 question label must report itself showing as each question appears and hidden
 as it goes, so that flat review finds it.
 
-With TRANSCRIPT, what a screen reader would say for the set, one line a thing,
-is written there (e2e_accessibility.sh can speak it with espeak-ng).
+With SPEECH_WAV, what a screen reader would say for the set is also spoken by
+espeak-ng into that file, to be listened to, and written beside it as text,
+one line a thing.
 """
 
 import os
 import re
+import subprocess
 import sys
 import time
 import warnings
 
 import gi
 
-from e2e_harness import CAPTION, Failure, Program, Workspace, fail, start_xvfb
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_harness import (CAPTION, Failure, Program, Workspace, fail, start_session_bus,
+                         start_xvfb)
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
@@ -443,12 +448,42 @@ def describe_for_speech(acc):
     return acc.get_name().replace("\n", ". ")
 
 
+def private_session(work):
+    """Gives this process a D-Bus session, home and runtime folder of its own and
+    nothing else of the caller's environment: the AT-SPI library finds its buses
+    through them once, on first use."""
+    runtime = os.path.join(work.path, "runtime")
+    home = os.path.join(work.path, "home")
+    os.makedirs(runtime, mode=0o700)
+    os.makedirs(home)
+    env = {"PATH": "/usr/bin:/bin", "HOME": home, "LANG": "C.UTF-8", "XDG_RUNTIME_DIR": runtime}
+    env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(work, env)
+    os.environ.clear()
+    os.environ.update(env)
+
+
+def speak(work, transcript, speech):
+    """Speaks the transcript into the WAV file SPEECH with espeak-ng, one sentence
+    a thing as a screen reader says each in turn, and keeps it beside as text."""
+    sentences = os.path.join(work.path, "sentences.txt")
+    with open(sentences, "w") as out:
+        out.write("\n".join(line if not line or line[-1] in ".!?" else line + "."
+                            for line in transcript) + "\n")
+    with open(os.path.splitext(speech)[0] + ".txt", "w") as out:
+        out.write("\n".join(transcript) + "\n")
+    subprocess.run(["espeak-ng", "-v", "en", "-s", "150", "-w", speech, "-f", sentences],
+                   check=True)
+
+
 def main():
-    executable = sys.argv[1]
-    work = Workspace(path=sys.argv[2])
-    transcript_path = sys.argv[3] if len(sys.argv) > 3 else None
+    if len(sys.argv) not in (2, 3):
+        sys.exit(f"usage: {sys.argv[0]} PATH_TO_SUMQUILL [SPEECH_WAV]")
+    executable = os.path.abspath(sys.argv[1])
+    speech = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else None
+    work = Workspace("sumquill-accessibility.")
     program = None
     try:
+        private_session(work)
         display = start_xvfb(work)
         # The bus and its registry first: Qt looks for them once, at start.
         Atspi.init()
@@ -471,9 +506,8 @@ def main():
         wait_one(main_window, "the operation menu again", name="Add")
         if program.ended():
             fail("the program has ended")
-        if transcript_path:
-            with open(transcript_path, "w") as out:
-                out.write("\n".join(transcript) + "\n")
+        if speech:
+            speak(work, transcript, speech)
         print(f"e2e_accessibility: every screen named, one set played over AT-SPI "
               f"({len(transcript)} things read)")
     except Failure as failure:
@@ -482,7 +516,7 @@ def main():
             print("--- program output:\n" + program.log_tail(10000), file=sys.stderr)
         return 1
     finally:
-        work.close(keep=True)
+        work.close()
     return 0
 
 

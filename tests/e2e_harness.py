@@ -1,35 +1,21 @@
-"""What the end-to-end tests share: a private X server, an audio server, the real
-program started with settings of its own, its windows as X sees them, the main
-window's controls where they stand at rest, and readings of its settings file.
+"""What the end-to-end tests share: a private X server, audio server and D-Bus
+session, the real program started with settings of its own, the main window's
+controls where they stand at rest, and readings of its settings file. The
+screen itself (windows, input, pixels) is e2e_screen.py's; Screen and
+record_screen are also found here.
 
-The shell scripts reach the layout and the settings file through its command
-line (see main() at the end):
-
-    e2e_harness.py centres NAME...        the middle of each control, "X,Y" each
-    e2e_harness.py stored INI SECTION KEY a stored value, empty when missing
-    e2e_harness.py counters INI           the lifetime counters, "missing" for any absent
-    e2e_harness.py names                  the caption, then the settings file under the
-                                          configuration folder, a line each
-
-Only Debian's python3 and python3-xlib are used; X input is faked through the
-XTEST extension, so thousands of events cost no process each.
+Only Debian's python3 and python3-xlib are used.
 """
 
-import contextlib
 import os
 import re
 import select
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
-import struct
 import time
-import zlib
-
-from Xlib import X, XK, display as xdisplay, error as xerror
-from Xlib.ext import xtest
-from Xlib.protocol import event as xevent
 
 CAPTION = "Sumquill 1.10"
 STATISTICS_TITLE = "Statistics"
@@ -121,13 +107,14 @@ def stop_process(process, grace=5):
             process.wait()
 
 
-def start_xvfb(work):
-    """Starts Xvfb on a display it picks itself; returns the display name."""
+def start_xvfb(work, screen="1024x768x24"):
+    """Starts Xvfb with one SCREEN (WxHxDEPTH) on a display it picks itself;
+    returns the display name."""
     read_end, write_end = os.pipe()
     with open(os.path.join(work.path, "xvfb.log"), "wb") as xlog:
         server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
-             "-screen", "0", "1024x768x24"],
+             "-screen", "0", screen],
             pass_fds=(write_end,), stdout=xlog, stderr=subprocess.STDOUT,
             start_new_session=True)
     os.close(write_end)
@@ -174,6 +161,34 @@ def pulse_client_pids(audio_env):
     listing = subprocess.run(["pactl", "list", "clients"], env=dict(os.environ, **audio_env),
                              capture_output=True, text=True).stdout
     return {int(pid) for pid in re.findall(r'application\.process\.id = "(\d+)"', listing)}
+
+
+def private_runtime(work):
+    """The environment of a runtime folder of the test's own, with no audio
+    server in it: a program started there plays nothing anywhere."""
+    runtime = os.path.join(work.path, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    return {"XDG_RUNTIME_DIR": runtime}
+
+
+def start_session_bus(work, env):
+    """Starts a D-Bus session bus of the test's own with ENV; returns its address."""
+    read_end, write_end = os.pipe()
+    with open(os.path.join(work.path, "dbus.log"), "ab") as out:
+        bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+             "--address=unix:path=" + os.path.join(work.path, "session-bus"),
+             f"--print-address={write_end}"],
+            env=env, stdout=out, stderr=subprocess.STDOUT, pass_fds=(write_end,),
+            start_new_session=True)
+    os.close(write_end)
+    work.on_exit(lambda: stop_process(bus))
+    with os.fdopen(read_end) as printed:
+        address = printed.readline().strip()
+    if not address:
+        fail("the D-Bus session bus did not start: "
+             + open(os.path.join(work.path, "dbus.log"), errors="replace").read())
+    return address
 
 
 class Program:
@@ -358,244 +373,37 @@ def counters(sections):
     return tuple(int(sections["Stats"][name]) for name in COUNTERS)
 
 
-class Screen:
-    """The X server as a user's hands and eyes: top-level windows, their titles
-    and kinds, fake input through XTEST, pixels, and the window manager's ping."""
+def stored_counters(path):
+    """The lifetime counters as the settings file holds them at this moment,
+    (correct, wrong); None while either is missing or not a decimal number."""
+    stats = read_values(path).get("Stats", {})
+    texts = [stats.get(name, "") for name in COUNTERS]
+    if all(re.fullmatch(r"[0-9]+", text) for text in texts):
+        return tuple(int(text) for text in texts)
+    return None
 
-    def __init__(self, display_name):
-        self.d = xdisplay.Display(display_name)
-        if not self.d.has_extension("XTEST"):
-            fail("the X server has no XTEST extension")
-        self.root = self.d.screen().root
-        self.width = self.d.screen().width_in_pixels
-        self.height = self.d.screen().height_in_pixels
-        atom = self.d.intern_atom
-        self.NET_WM_NAME = atom("_NET_WM_NAME")
-        self.UTF8_STRING = atom("UTF8_STRING")
-        self.NET_WM_WINDOW_TYPE = atom("_NET_WM_WINDOW_TYPE")
-        self.WM_PROTOCOLS = atom("WM_PROTOCOLS")
-        self.WM_DELETE_WINDOW = atom("WM_DELETE_WINDOW")
-        self.NET_WM_PING = atom("_NET_WM_PING")
-        self.kinds = {atom("_NET_WM_WINDOW_TYPE_" + k): k.lower() for k in ("DIALOG", "NORMAL")}
-        # Qt answers a ping to the root window with the structure-notify mask,
-        # as a window manager would receive it.
-        self.root.change_attributes(event_mask=X.StructureNotifyMask)
-        self.d.sync()
-        self._ping_serial = 0
-        self._keycodes = {}
 
-    def close(self):
-        self.d.close()
-
-    # ---- windows ----
-
-    def windows(self):
-        """The top-level windows on view: a list of (window, title, kind, x, y, w, h)."""
-        found = []
-        for window in self.root.query_tree().children:
-            try:
-                if window.get_attributes().map_state != X.IsViewable:
-                    continue
-                geometry = window.get_geometry()
-                found.append((window, self.title(window), self.kind(window),
-                              geometry.x, geometry.y, geometry.width, geometry.height))
-            except xerror.XError:
-                continue  # gone while we looked
-        return found
-
-    def title(self, window):
-        name = window.get_full_property(self.NET_WM_NAME, self.UTF8_STRING)
-        if name is not None:
-            value = name.value
-            return value.decode("utf-8", "replace") if isinstance(value, bytes) else value
-        value = window.get_wm_name()
-        return value.decode("latin-1") if isinstance(value, bytes) else (value or "")
-
-    def kind(self, window):
-        """"popup" for an override-redirect window (a menu or a tooltip: Qt marks
-        its popup menus as normal windows), else the window type, in lower case."""
-        if window.get_attributes().override_redirect:
-            return "popup"
-        types = window.get_full_property(self.NET_WM_WINDOW_TYPE, X.AnyPropertyType)
-        for atom in types.value if types is not None else []:
-            if atom in self.kinds:
-                return self.kinds[atom]
-        return "normal"
-
-    def find(self, title, timeout):
-        """Waits for the one window on view titled TITLE; returns its tuple."""
-        def look():
-            matches = [w for w in self.windows() if w[1] == title]
-            if len(matches) > 1:
-                fail(f"{len(matches)} windows titled {title!r}")
-            return matches[0] if matches else None
-        return wait_for(f"a window titled {title!r}", look, timeout)
-
-    def focus(self):
-        """The id of the window that has the keyboard."""
-        focus = self.d.get_input_focus().focus
-        return focus if isinstance(focus, int) else focus.id
-
-    def find_main(self, timeout):
-        """Waits for the main window at its place, centred on the screen: Qt may
-        map it at the corner first, and clicks must not go there."""
-        width, height = CLIENT_SIZE
-        place = ((self.width - width) // 2, (self.height - height) // 2)
-
-        def placed():
-            window = self.find(CAPTION, timeout)
-            if (window[5], window[6]) != CLIENT_SIZE:
-                fail(f"the main window is {window[5]}x{window[6]}, not {width}x{height}")
-            centred = all(abs(a - b) <= 1 for a, b in zip(window[3:5], place))
-            return window if centred else None
-        return wait_for("the main window to be centred on the screen", placed, timeout)
-
-    @contextlib.contextmanager
-    def held(self):
-        """Holds the X server for this connection alone: no other client's
-        request (a window mapped, the keyboard given away) is carried out
-        meanwhile. Wait for nothing from the program inside."""
-        self.d.grab_server()
+def report_failure(failure, program=None, screen=None, name="failure"):
+    """Says what failed, with what there is to look at: the settings file, the
+    windows on view (and a picture, see record_screen), the program's output."""
+    print(f"FAIL: {failure}", file=sys.stderr, flush=True)
+    if program is not None:
         try:
-            yield
-        finally:
-            self.d.ungrab_server()
-            self.d.sync()
-
-    # ---- input ----
-
-    def move(self, x, y):
-        xtest.fake_input(self.d, X.MotionNotify, x=int(x), y=int(y))
-
-    def click(self, x, y, button=1, times=1):
-        self.move(x, y)
-        for _ in range(times):
-            xtest.fake_input(self.d, X.ButtonPress, button)
-            xtest.fake_input(self.d, X.ButtonRelease, button)
-        self.d.sync()
-
-    def press(self, x, y, button=1):
-        self.move(x, y)
-        xtest.fake_input(self.d, X.ButtonPress, button)
-        self.d.sync()
-
-    def release(self, button=1):
-        xtest.fake_input(self.d, X.ButtonRelease, button)
-        self.d.sync()
-
-    def keycode(self, name):
-        if name not in self._keycodes:
-            code = self.d.keysym_to_keycode(XK.string_to_keysym(name))
-            if not code:
-                fail(f"no key for {name!r}")
-            self._keycodes[name] = code
-        return self._keycodes[name]
-
-    def key(self, name, shift=False):
-        shift_code = self.keycode("Shift_L")
-        if shift:
-            xtest.fake_input(self.d, X.KeyPress, shift_code)
-        xtest.fake_input(self.d, X.KeyPress, self.keycode(name))
-        xtest.fake_input(self.d, X.KeyRelease, self.keycode(name))
-        if shift:
-            xtest.fake_input(self.d, X.KeyRelease, shift_code)
-        self.d.sync()
-
-    def close_window(self, window):
-        """Asks a window to close, as a window manager's close button does."""
-        message = xevent.ClientMessage(window=window, client_type=self.WM_PROTOCOLS,
-                                       data=(32, [self.WM_DELETE_WINDOW, X.CurrentTime, 0, 0, 0]))
-        window.send_event(message, event_mask=0)
-        self.d.sync()
-
-    # ---- eyes ----
-
-    def pixels(self, x, y, w, h):
-        """The screen's pixels in a rectangle, as rows of (r, g, b)."""
-        image = self.root.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF)
-        data = image.data
-        stride = len(data) // h
-        rows = []
-        for row in range(h):
-            line = data[row * stride:row * stride + w * 4]
-            rows.append([(line[i + 2], line[i + 1], line[i]) for i in range(0, w * 4, 4)])
-        return rows
-
-    def save_png(self, path):
-        """Writes the whole screen to PATH as a PNG, for a failure's record."""
-        rows = self.pixels(0, 0, self.width, self.height)
-        raw = b"".join(b"\0" + bytes(c for p in row for c in p) for row in rows)
-
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-        with open(path, "wb") as png:
-            png.write(b"\x89PNG\r\n\x1a\n"
-                      + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height,
-                                                   8, 2, 0, 0, 0))
-                      + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
-
-    # ---- the window manager's ping ----
-
-    def ping(self, window, timeout):
-        """Sends _NET_WM_PING; returns the seconds until the program's GUI thread
-        answered, or None when it did not answer within TIMEOUT."""
-        self._ping_serial += 1
-        stamp = self._ping_serial
-        message = xevent.ClientMessage(window=window, client_type=self.WM_PROTOCOLS,
-                                       data=(32, [self.NET_WM_PING, stamp, window.id, 0, 0]))
-        started = time.monotonic()
-        window.send_event(message, event_mask=0)
-        self.d.flush()
-        deadline = started + timeout
-        while True:
-            while self.d.pending_events():
-                reply = self.d.next_event()
-                if (reply.type == X.ClientMessage and reply.client_type == self.WM_PROTOCOLS
-                        and reply.data[1][0] == self.NET_WM_PING and reply.data[1][1] == stamp):
-                    return time.monotonic() - started
-            left = deadline - time.monotonic()
-            if left <= 0:
-                return None
-            select.select([self.d.fileno()], [], [], min(left, 0.05))
+            with open(program.ini, errors="replace") as ini:
+                print("--- settings file:\n" + ini.read(), file=sys.stderr, flush=True)
+        except OSError:
+            pass
+    if screen is not None:
+        import e2e_screen
+        print("--- screen:", flush=True)
+        e2e_screen.record_screen(screen, name)
+    if program is not None:
+        print("--- program output:\n" + program.log_tail(10000), file=sys.stderr, flush=True)
 
 
-def record_screen(screen, name):
-    """Lists the windows on view and, with SUMQUILL_E2E_SHOTS set to a folder,
-    keeps a picture of the screen there."""
-    try:
-        for window in screen.windows():
-            log(f"  window {window[0].id:#x} {window[1]!r} {window[2]} "
-                f"{window[5]}x{window[6]}+{window[3]}+{window[4]}")
-        log(f"  keyboard focus {screen.focus():#x}")
-        shots = os.environ.get("SUMQUILL_E2E_SHOTS")
-        if shots:
-            os.makedirs(shots, exist_ok=True)
-            path = os.path.join(shots, name + ".png")
-            screen.save_png(path)
-            log(f"  screen saved to {path}")
-    except Exception as exc:  # the X server may be what failed
-        log(f"  (no picture of the screen: {exc})")
-
-
-def main(argv):
-    """The command line the shell scripts use; see the top of this file."""
-    command, args = argv[1], argv[2:]
-    if command == "centres":
-        print(" ".join("%d,%d" % centre(name) for name in args))
-    elif command == "stored":
-        path, section, key = args
-        print(read_values(path).get(section, {}).get(key, ""))
-    elif command == "names":
-        print(CAPTION)
-        print(os.path.join(SETTINGS_FOLDER, SETTINGS_NAME))
-    elif command == "counters":
-        stats = read_values(args[0]).get("Stats", {})
-        print(" ".join(stats.get(name) or "missing" for name in COUNTERS))
-    else:
-        raise SystemExit(f"e2e_harness.py: unknown command {command!r}")
-
-
-if __name__ == "__main__":
-    import sys
-    main(sys.argv)
+def __getattr__(name):
+    # The screen lives in a module of its own, which needs this one first.
+    if name in ("Screen", "record_screen", "shot"):
+        import e2e_screen
+        return getattr(e2e_screen, name)
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")

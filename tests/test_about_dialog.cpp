@@ -16,7 +16,7 @@ private slots:
 };
 
 void AboutDialogTest::aboutWordsFromThePack() {
-    Fixture f({{"Language Pack", DataFile("deutsch.lng")}});
+    DialogFixture f({{"Language Pack", DataFile("deutsch.lng")}});
     QVERIFY(f.about([](TForm6& d) {
         QCOMPARE(d.windowTitle(), Pack("deutsch.lng")[64]);
         QCOMPARE(d.bitBtn1()->text(), "&" + Pack("deutsch.lng")[0]);
@@ -51,7 +51,7 @@ void AboutDialogTest::aboutWordsFromThePack() {
 }
 
 void AboutDialogTest::aboutHiddenSpot() {
-    Fixture f({{"Play Sounds", "No"}});
+    DialogFixture f({{"Play Sounds", "No"}});
     QVERIFY(f.about([&](TForm6& d) {
         QWindow* window = d.windowHandle();
         // Elsewhere on the icon, and just beside the spot: nothing plays.
@@ -67,7 +67,7 @@ void AboutDialogTest::aboutHiddenSpot() {
 }
 
 void AboutDialogTest::aboutLinks() {
-    Fixture f;
+    DialogFixture f;
     QVERIFY(f.about([&](TForm6& d) {
         Click(d.label(5));
         Click(d.label(7));
@@ -83,7 +83,7 @@ void AboutDialogTest::aboutLinks() {
 }
 
 void AboutDialogTest::aboutShortPack() {
-    Fixture f;
+    DialogFixture f;
     const QString pack = f.env.path("short.lng");
     WritePack(pack, 10);
     f.w().setLanguageLines(Loaded(pack));
@@ -105,7 +105,7 @@ void AboutDialogTest::aboutEveryWayOfClosingDestroysIt_data() {
 
 void AboutDialogTest::aboutEveryWayOfClosingDestroysIt() {
     QFETCH(QString, way);
-    Fixture f;
+    DialogFixture f;
     QVERIFY(f.about([&](TForm6& d) {
         if (way == "OK")
             Click(d.bitBtn1());

@@ -40,7 +40,7 @@ private slots:
 };
 
 void DialogsTest::fillsEveryControl() {
-    Fixture f({{"Language Pack", DataFile("deutsch.lng")}, {"Play Sounds", "No"}});
+    DialogFixture f({{"Language Pack", DataFile("deutsch.lng")}, {"Play Sounds", "No"}});
     const LanguageLines german = Pack("deutsch.lng");
     f.w().setWindowTitle("Shown, not stored");
     const QString dir = f.env.programDirectory();
@@ -98,7 +98,7 @@ void DialogsTest::fillsEveryControl() {
 
 void DialogsTest::okWithNothingChangedRewritesEveryValue() {
     // Paths keep their letter case: lower-cased, none of these would be found.
-    Fixture f({{"Sound1", "/Music/Wind.WAV"}, {"Sound6", "/Music/Ding Dong.Wav"}});
+    DialogFixture f({{"Sound1", "/Music/Wind.WAV"}, {"Sound6", "/Music/Ding Dong.Wav"}});
     const QMap<QString, QVariant> before = WholeFile();
     QVERIFY(f.settings([](TForm4& d) { Click(d.bitBtn1()); }));
     const QMap<QString, QVariant> after = WholeFile();
@@ -111,9 +111,9 @@ void DialogsTest::okWithNothingChangedRewritesEveryValue() {
                                        {"Interface/Wrong Background Color", "clBlack"}};
     for (const QString& key : before.keys())
         QCOMPARE(after[key], named.contains(key) ? QVariant(named[key]) : before[key]);
-    QCOMPARE(Stored("Sound1"), QStringLiteral("/Music/Wind.WAV"));
-    QCOMPARE(Stored("Animated Buttons"), QStringLiteral("No"));
-    QCOMPARE(Stored("Play Sounds"), QStringLiteral("Yes"));
+    QCOMPARE(StoredInterfaceText("Sound1"), QStringLiteral("/Music/Wind.WAV"));
+    QCOMPARE(StoredInterfaceText("Animated Buttons"), QStringLiteral("No"));
+    QCOMPARE(StoredInterfaceText("Play Sounds"), QStringLiteral("Yes"));
     QCOMPARE(f.errors, QStringList());
 }
 
@@ -134,7 +134,7 @@ void DialogsTest::switchesShowNoOnlyForExactNo() {
     QFETCH(QString, stored);
     QFETCH(bool, yesShown);
     QFETCH(QString, storedBack);
-    Fixture f({{"Animated Buttons", stored}, {"Play Sounds", stored}});
+    DialogFixture f({{"Animated Buttons", stored}, {"Play Sounds", stored}});
     QVERIFY(f.settings([&](TForm4& d) {
         for (int yes : {1, 3}) {
             QCOMPARE(d.radioButton(yes)->isChecked(), yesShown);
@@ -142,18 +142,18 @@ void DialogsTest::switchesShowNoOnlyForExactNo() {
         }
         Click(d.bitBtn1());
     }));
-    QCOMPARE(Stored("Animated Buttons"), storedBack);
-    QCOMPARE(Stored("Play Sounds"), storedBack);
+    QCOMPARE(StoredInterfaceText("Animated Buttons"), storedBack);
+    QCOMPARE(StoredInterfaceText("Play Sounds"), storedBack);
 }
 
 void DialogsTest::emptyCaptionStoresABlank() {
-    Fixture f;
+    DialogFixture f;
     QVERIFY(f.settings([](TForm4& d) {
         d.edit(1)->clear();
         QCOMPARE(d.edit(1)->toolTip(), QString());
         Click(d.bitBtn1());
     }));
-    QCOMPARE(Stored("Caption"), QStringLiteral(" "));
+    QCOMPARE(StoredInterfaceText("Caption"), QStringLiteral(" "));
     QCOMPARE(f.w().windowTitle(), QStringLiteral(" "));
 }
 
@@ -161,21 +161,21 @@ void DialogsTest::emptyCaptionStoresABlank() {
 // OK with nothing changed stores it as it was, and the title shows it all.
 void DialogsTest::captionIsKeptAndShownWhole() {
     const QString caption = QStringLiteral("Sums [*] for Anna [*][*] ").repeated(4000);
-    Fixture f({{"Caption", caption}});
+    DialogFixture f({{"Caption", caption}});
     QCOMPARE(f.w().windowHandle()->title(), caption);
     QVERIFY(f.settings([](TForm4& d) { Click(d.bitBtn1()); }));
-    QCOMPARE(Stored("Caption"), caption);
+    QCOMPARE(StoredInterfaceText("Caption"), caption);
     QCOMPARE(f.w().windowHandle()->title(), caption);
     QCOMPARE(f.errors, QStringList());
 }
 
 void DialogsTest::restoreDefaultsThenCancelChangesNothing() {
-    Fixture f({{"Caption", "Mine"},
-               {"Play Sounds", "No"},
-               {"Language Pack", DataFile("deutsch.lng")},
-               {"Sound3", "/Music/Fall.WAV"},
-               {"Text Foreground Color", "clYellow"},
-               {"Wrong Background Color", "clNavy"}});
+    DialogFixture f({{"Caption", "Mine"},
+                     {"Play Sounds", "No"},
+                     {"Language Pack", DataFile("deutsch.lng")},
+                     {"Sound3", "/Music/Fall.WAV"},
+                     {"Text Foreground Color", "clYellow"},
+                     {"Wrong Background Color", "clNavy"}});
     const QMap<QString, QVariant> before = WholeFile();
     const QString operationWord = f.w().button(1)->text();
     f.chosenColour = QColor(Qt::blue);
@@ -233,7 +233,7 @@ void DialogsTest::storedColours() {
     QFETCH(ColourValue, shown);
     QFETCH(QString, storedBack);
     QFETCH(QStringList, errors);
-    Fixture f({{"Text Foreground Color", stored}, {"Wrong Background Color", "clYellow"}});
+    DialogFixture f({{"Text Foreground Color", stored}, {"Wrong Background Color", "clYellow"}});
     f.errors.clear(); // the main window's own report of a bad colour
     QVERIFY(f.settings([&](TForm4& d) {
         QCOMPARE(d.panel(3)->colour(), shown);
@@ -242,8 +242,8 @@ void DialogsTest::storedColours() {
         QCOMPARE(d.panel(8)->colour(), ColourValue(0x0000FFFF));
         Click(d.bitBtn1());
     }));
-    QCOMPARE(Stored("Text Foreground Color"), storedBack);
-    QCOMPARE(Stored("Wrong Background Color"), QStringLiteral("clYellow"));
+    QCOMPARE(StoredInterfaceText("Text Foreground Color"), storedBack);
+    QCOMPARE(StoredInterfaceText("Wrong Background Color"), QStringLiteral("clYellow"));
     QCOMPARE(f.errors, errors);
 }
 
@@ -270,7 +270,7 @@ void DialogsTest::pickedColours() {
     QFETCH(int, sampleLeft);
     QFETCH(QColor, sampleColour);
     QFETCH(QColor, shadowColour);
-    Fixture f;
+    DialogFixture f;
     f.chosenColour = picked;
     QVERIFY(f.settings([&](TForm4& d) {
         const QColor before = ToQColor(d.panel(panel)->colour());
@@ -284,11 +284,11 @@ void DialogsTest::pickedColours() {
         QCOMPARE(d.label(14)->textColour(), shadowColour);
         Click(d.bitBtn1());
     }));
-    QCOMPARE(Stored(ColourSettings[panel - 3]), storedText);
+    QCOMPARE(StoredInterfaceText(ColourSettings[panel - 3]), storedText);
 }
 
 void DialogsTest::cancelledColourChangesNothing() {
-    Fixture f;
+    DialogFixture f;
     f.chosenColour = QColor(Qt::magenta);
     QVERIFY(f.settings([&](TForm4& d) {
         Click(d.panel(5));
@@ -320,7 +320,7 @@ void DialogsTest::browsing() {
     QFETCH(QString, setting);
     QFETCH(QString, chosen);
     QFETCH(QString, filter);
-    Fixture f({{"Language Pack", DataFile("deutsch.lng")}});
+    DialogFixture f({{"Language Pack", DataFile("deutsch.lng")}});
     const int edit = browse + 1;
     const int play = browse - 2;
     QVERIFY(f.settings([&](TForm4& d) {
@@ -350,12 +350,12 @@ void DialogsTest::browsing() {
                      "Play " + chosen.mid(chosen.lastIndexOf('/') + 1));
         Click(d.bitBtn1());
     }));
-    QCOMPARE(Stored(setting), chosen);
+    QCOMPARE(StoredInterfaceText(setting), chosen);
     QCOMPARE(f.errors, QStringList());
 }
 
 void DialogsTest::soundRowsFollowTheSwitch() {
-    Fixture f({{"Play Sounds", "No"}, {"Sound2", "/Music/Lift.wav"}});
+    DialogFixture f({{"Play Sounds", "No"}, {"Sound2", "/Music/Lift.wav"}});
     QVERIFY(f.settings([&](TForm4& d) {
         const auto rowsEnabled = [&d](bool enabled) {
             for (int row = 1; row <= 6; ++row) {
@@ -377,7 +377,7 @@ void DialogsTest::soundRowsFollowTheSwitch() {
         rowsEnabled(false);
         Click(d.bitBtn2());
     }));
-    QCOMPARE(Stored("Play Sounds"), QStringLiteral("No"));
+    QCOMPARE(StoredInterfaceText("Play Sounds"), QStringLiteral("No"));
 }
 
 void DialogsTest::okRelabelsTheMenuOnView_data() {
@@ -388,7 +388,7 @@ void DialogsTest::okRelabelsTheMenuOnView_data() {
 
 void DialogsTest::okRelabelsTheMenuOnView() {
     QFETCH(bool, operationMenu);
-    Fixture f;
+    DialogFixture f;
     TForm1& w = f.w();
     if (!operationMenu)
         Click(w.button(1));
@@ -429,7 +429,7 @@ void DialogsTest::okRelabelsTheMenuOnView() {
 }
 
 void DialogsTest::unreadablePackAtOkKeepsThePreviousWords() {
-    Fixture f;
+    DialogFixture f;
     const LanguageLines english = f.w().languageLines();
     f.chosenFile = f.env.path("removed.lng");
     QVERIFY(f.settings([&](TForm4& d) {
@@ -441,14 +441,14 @@ void DialogsTest::unreadablePackAtOkKeepsThePreviousWords() {
                                                   "directory.")
                                        .arg(*f.chosenFile)});
     // Everything was stored; the window keeps a complete set of words.
-    QCOMPARE(Stored("Language Pack"), *f.chosenFile);
-    QCOMPARE(Stored("Caption"), QStringLiteral("New caption"));
+    QCOMPARE(StoredInterfaceText("Language Pack"), *f.chosenFile);
+    QCOMPARE(StoredInterfaceText("Caption"), QStringLiteral("New caption"));
     QCOMPARE(f.w().languageLines(), english);
     QCOMPARE(f.w().settings1()->text(), QStringLiteral("Settings..."));
 }
 
 void DialogsTest::shortPackStillFillsEveryControl() {
-    Fixture f({{"Sound4", "/Music/Oops.wav"}});
+    DialogFixture f({{"Sound4", "/Music/Oops.wav"}});
     const QString pack = f.env.path("short.lng");
     WritePack(pack, 20);
     f.w().setLanguageLines(Loaded(pack));
@@ -463,22 +463,22 @@ void DialogsTest::shortPackStillFillsEveryControl() {
         QCOMPARE(d.edit(7)->text(), QStringLiteral("/Music/Oops.wav"));
         Click(d.bitBtn1());
     }));
-    QCOMPARE(Stored("Sound4"), QStringLiteral("/Music/Oops.wav"));
-    QCOMPARE(Stored("Language Pack"), pack);
-    QCOMPARE(Stored("Text Foreground Color"), QStringLiteral("clWhite"));
+    QCOMPARE(StoredInterfaceText("Sound4"), QStringLiteral("/Music/Oops.wav"));
+    QCOMPARE(StoredInterfaceText("Language Pack"), pack);
+    QCOMPARE(StoredInterfaceText("Text Foreground Color"), QStringLiteral("clWhite"));
     QCOMPARE(f.errors.size(), 1);
 }
 
 void DialogsTest::unreadableSettingIsLeftAlone() {
     // Not text: the store cannot read it, so the box stays empty.
-    Fixture f({{"Sound2", QStringList{"lift", "wav"}}});
+    DialogFixture f({{"Sound2", QStringList{"lift", "wav"}}});
     QVERIFY(f.settings([&](TForm4& d) {
         QCOMPARE(f.errors, QStringList{"Invalid data type for 'Sound2'"});
         QCOMPARE(d.edit(5)->text(), QString());
         Click(d.bitBtn1());
     }));
-    QCOMPARE(StoredValue("Sound2").typeId(), QMetaType::QStringList);
-    QCOMPARE(Stored("Text Foreground Color"), QStringLiteral("clWhite"));
+    QCOMPARE(StoredInterfaceValue("Sound2").typeId(), QMetaType::QStringList);
+    QCOMPARE(StoredInterfaceText("Text Foreground Color"), QStringLiteral("clWhite"));
 
     // Once the user picks a file for it, OK stores that.
     f.chosenFile = "/Music/Lift.wav";
@@ -486,7 +486,7 @@ void DialogsTest::unreadableSettingIsLeftAlone() {
         Click(d.button(4));
         Click(d.bitBtn1());
     }));
-    QCOMPARE(Stored("Sound2"), QStringLiteral("/Music/Lift.wav"));
+    QCOMPARE(StoredInterfaceText("Sound2"), QStringLiteral("/Music/Lift.wav"));
 }
 
 void DialogsTest::okAndCancelWordsFit_data() {
@@ -497,7 +497,7 @@ void DialogsTest::okAndCancelWordsFit_data() {
 
 void DialogsTest::okAndCancelWordsFit() {
     QFETCH(QString, pack);
-    Fixture f({{"Language Pack", pack}});
+    DialogFixture f({{"Language Pack", pack}});
     QVERIFY(f.settings([](TForm4& d) {
         for (QPushButton* button : {d.bitBtn1(), d.bitBtn2()}) {
             QCOMPARE(button->size(), QSize(75, 25));
@@ -510,7 +510,7 @@ void DialogsTest::okAndCancelWordsFit() {
 }
 
 void DialogsTest::tabOrder() {
-    Fixture f;
+    DialogFixture f;
     QVERIFY(f.settings([](TForm4& d) {
         d.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&d));
@@ -542,7 +542,7 @@ void DialogsTest::everyWayOfClosingDestroysTheDialog_data() {
 void DialogsTest::everyWayOfClosingDestroysTheDialog() {
     QFETCH(QString, way);
     QFETCH(bool, stores);
-    Fixture f;
+    DialogFixture f;
     QVERIFY(f.settings([&](TForm4& d) {
         d.edit(1)->setText("Changed");
         if (way == "OK")
@@ -557,7 +557,7 @@ void DialogsTest::everyWayOfClosingDestroysTheDialog() {
             d.close();
     }));
     const QString caption = stores ? "Changed" : "Sumquill 1.10";
-    QCOMPARE(Stored("Caption"), caption);
+    QCOMPARE(StoredInterfaceText("Caption"), caption);
     QCOMPARE(f.w().windowTitle(), caption);
 }
 

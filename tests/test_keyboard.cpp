@@ -11,7 +11,7 @@
 // The main window from the keyboard, tick by tick: the keyboard is always on a
 // control on view or on the window itself, each screen's first control takes it
 // when the screen is complete, and the menu button's popup opens where a key
-// press expects it. The whole road with real keys is e2e_keyboard.sh's.
+// press expects it. The whole road with real keys is e2e_keyboard.py's.
 
 namespace {
 

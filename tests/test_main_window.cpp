@@ -1,7 +1,7 @@
+#include "PlayFixture.h"
 #include "TForm2.h"
 #include "TestEnvironment.h"
 #include "TextLabel.h"
-#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -15,60 +15,11 @@
 
 namespace {
 
-QString Stored(const QString& key) {
-    return QSettings(SettingsFilePath(), QSettings::IniFormat).value(key).toString();
-}
-
 QPoint Position(const QWidget* widget) {
     return widget->pos();
 }
 
 } // namespace
-
-// The shared window fixture with the sound settings naming "S1" to "S6", so
-// that a recorded path says which one played.
-class Fixture : public WindowFixture {
-public:
-    explicit Fixture(const QMap<QString, QVariant>& settings = {})
-        : WindowFixture(WithSoundNames(settings)) {}
-
-    // Runs every intro tick; returns how many ticks moved something.
-    int finishIntro() {
-        int moving = 0;
-        while (w().timer(1)->isActive()) {
-            w().Timer1Timer();
-            ++moving;
-        }
-        return moving - 1;
-    }
-    void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    void chooseOperation(int n) { click(w().button(n)); }
-    void chooseLevel(int n) { click(w().button(4 + n)); }
-    // Answer buttons 1 to 4 are Button8 to Button11.
-    int rightAnswer() {
-        for (int i = 1; i <= 4; ++i)
-            if (w().button(7 + i)->text() == w().question().CorrectAnswer)
-                return i;
-        return 0;
-    }
-    void answer(bool right) {
-        const int correct = rightAnswer();
-        click(w().button(7 + (right ? correct : correct % 4 + 1)));
-    }
-    QPushButton* next() { return w().button(12); }
-    QPushButton* back() { return w().button(13); }
-    int played(const QString& sound) const { return int(sounds.count(sound)); }
-
-private:
-    static QMap<QString, QVariant> WithSoundNames(QMap<QString, QVariant> settings) {
-        for (int n = 1; n <= 6; ++n) {
-            const QString key = QStringLiteral("Interface/Sound%1").arg(n);
-            if (!settings.contains(key))
-                settings.insert(key, QStringLiteral("S%1").arg(n));
-        }
-        return settings;
-    }
-};
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -98,7 +49,7 @@ private slots:
 };
 
 void MainWindowTest::layoutAtRest() {
-    Fixture f;
+    PlayFixture f;
     TForm1& w = f.w();
     QCOMPARE(w.size(), QSize(360, 165));
     QCOMPARE(w.windowTitle(), QStringLiteral("Sumquill 1.10"));
@@ -132,7 +83,7 @@ void MainWindowTest::layoutAtRest() {
 }
 
 void MainWindowTest::introAnimation() {
-    Fixture f({{"Interface/Animated Buttons", "Yes"}});
+    PlayFixture f({{"Interface/Animated Buttons", "Yes"}});
     TForm1& w = f.w();
     // The first Sound tick comes right after start-up and plays the intro sound.
     QVERIFY(w.soundTimer()->isActive());
@@ -175,7 +126,7 @@ void MainWindowTest::introAnimation() {
 }
 
 void MainWindowTest::slideOutAndDropIn() {
-    Fixture f({{"Interface/Animated Buttons", "Yes"}});
+    PlayFixture f({{"Interface/Animated Buttons", "Yes"}});
     TForm1& w = f.w();
     f.finishIntro();
     f.sounds.clear();
@@ -240,7 +191,7 @@ void MainWindowTest::slideOutAndDropIn() {
 }
 
 void MainWindowTest::operationClickDuringTheIntro() {
-    Fixture f({{"Interface/Animated Buttons", "Yes"}});
+    PlayFixture f({{"Interface/Animated Buttons", "Yes"}});
     TForm1& w = f.w();
     for (int i = 0; i < 25; ++i)
         w.Timer1Timer(); // Button1 and Button2 have arrived
@@ -262,7 +213,7 @@ void MainWindowTest::operationClickDuringTheIntro() {
 }
 
 void MainWindowTest::clickDuringTheSlideOutReplacesTheOperation() {
-    Fixture f({{"Interface/Animated Buttons", "Yes"}});
+    PlayFixture f({{"Interface/Animated Buttons", "Yes"}});
     TForm1& w = f.w();
     f.finishIntro();
     f.chooseOperation(1);
@@ -281,7 +232,7 @@ void MainWindowTest::clickDuringTheSlideOutReplacesTheOperation() {
 }
 
 void MainWindowTest::startingARunningTimerKeepsItsPhase() {
-    Fixture f({{"Interface/Animated Buttons", "Yes"}});
+    PlayFixture f({{"Interface/Animated Buttons", "Yes"}});
     TForm1& w = f.w();
     QTimer* intro = w.timer(1);
     QVERIFY(intro->isActive());
@@ -294,7 +245,7 @@ void MainWindowTest::startingARunningTimerKeepsItsPhase() {
 }
 
 void MainWindowTest::menuAtOnceWithoutAnimation() {
-    Fixture f;
+    PlayFixture f;
     TForm1& w = f.w();
     w.SoundTimer();
     QVERIFY(f.sounds.isEmpty());
@@ -321,7 +272,7 @@ void MainWindowTest::switchesAreOnOnlyForExactYes_data() {
 void MainWindowTest::switchesAreOnOnlyForExactYes() {
     QFETCH(QString, text);
     QFETCH(bool, on);
-    Fixture f({{"Interface/Animated Buttons", text}, {"Interface/Play Sounds", text}});
+    PlayFixture f({{"Interface/Animated Buttons", text}, {"Interface/Play Sounds", text}});
     TForm1& w = f.w();
     QCOMPARE(w.timer(1)->isActive(), on);
     QCOMPARE(w.button(1)->isVisible(), !on);
@@ -360,7 +311,7 @@ void MainWindowTest::answerStates() {
     QFETCH(bool, nextEnabled);
     QFETCH(QString, feedback);
     QFETCH(bool, countsRight);
-    Fixture f({{"Interface/Play Sounds", "Yes"}});
+    PlayFixture f({{"Interface/Play Sounds", "Yes"}});
     TForm1& w = f.w();
     f.chooseOperation(1);
     w.random().seed(2026);
@@ -377,8 +328,8 @@ void MainWindowTest::answerStates() {
 
     const int rights = int(clicks.count(u'R'));
     const int wrongs = int(clicks.count(u'W'));
-    QCOMPARE(Stored("Stats/Correct"), QString::number(rights));
-    QCOMPARE(Stored("Stats/Wrong"), QString::number(wrongs));
+    QCOMPARE(StoredText("Stats/Correct"), QString::number(rights));
+    QCOMPARE(StoredText("Stats/Wrong"), QString::number(wrongs));
     QCOMPARE(f.played("S5"), rights);
     QCOMPARE(f.played("S4"), wrongs);
     QCOMPARE(f.next()->isEnabled(), nextEnabled);
@@ -408,7 +359,7 @@ void MainWindowTest::answerStates() {
 }
 
 void MainWindowTest::feedbackIsCentredWithItsShadow() {
-    Fixture f;
+    PlayFixture f;
     TForm1& w = f.w();
     f.chooseOperation(1);
     f.chooseLevel(1);
@@ -436,7 +387,7 @@ void MainWindowTest::wholeSet_data() {
 void MainWindowTest::wholeSet() {
     QFETCH(int, rightAtFirstTry);
     QFETCH(QString, percentage);
-    Fixture f;
+    PlayFixture f;
     TForm1& w = f.w();
     f.chooseOperation(3);
     f.chooseLevel(2);
@@ -474,12 +425,12 @@ void MainWindowTest::wholeSet() {
     QVERIFY(f.next()->isHidden());
     QVERIFY(w.OperationMenuAtRest());
     QVERIFY(w.button(1)->isVisible());
-    QCOMPARE(Stored("Stats/Correct"), QStringLiteral("10"));
-    QCOMPARE(Stored("Stats/Wrong"), QString::number(10 - rightAtFirstTry));
+    QCOMPARE(StoredText("Stats/Correct"), QStringLiteral("10"));
+    QCOMPARE(StoredText("Stats/Wrong"), QString::number(10 - rightAtFirstTry));
 }
 
 void MainWindowTest::backAbandonsTheSet() {
-    Fixture f({{"Stats/Correct", "41"}});
+    PlayFixture f({{"Stats/Correct", "41"}});
     TForm1& w = f.w();
     f.chooseOperation(1);
     f.chooseLevel(3);
@@ -496,23 +447,23 @@ void MainWindowTest::backAbandonsTheSet() {
     QVERIFY(w.label(1)->caption().isEmpty());
     QVERIFY(w.button(1)->isVisible());
     // What the counters already hold stays.
-    QCOMPARE(Stored("Stats/Correct"), QStringLiteral("42"));
-    QCOMPARE(Stored("Stats/Wrong"), QStringLiteral("1"));
+    QCOMPARE(StoredText("Stats/Correct"), QStringLiteral("42"));
+    QCOMPARE(StoredText("Stats/Wrong"), QStringLiteral("1"));
     // The next set starts afresh, with the operation and level kept until replaced.
     f.chooseOperation(2);
     QCOMPARE(w.state().Level, 3);
 }
 
 void MainWindowTest::lifetimeCounterKeepsCounting() {
-    Fixture f({{"Stats/Correct", "2147483647"}, {"Stats/Wrong", "lots"}});
+    PlayFixture f({{"Stats/Correct", "2147483647"}, {"Stats/Wrong", "lots"}});
     f.chooseOperation(1);
     f.chooseLevel(1);
     f.answer(true);
     f.answer(false);
-    QCOMPARE(Stored("Stats/Correct"), QStringLiteral("2147483648"));
-    QCOMPARE(Stored("Stats/Wrong"), QStringLiteral("1"));
+    QCOMPARE(StoredText("Stats/Correct"), QStringLiteral("2147483648"));
+    QCOMPARE(StoredText("Stats/Wrong"), QStringLiteral("1"));
     f.answer(true);
-    QCOMPARE(Stored("Stats/Correct"), QStringLiteral("2147483649"));
+    QCOMPARE(StoredText("Stats/Correct"), QStringLiteral("2147483649"));
 }
 
 void MainWindowTest::shortPackAndBadColourAreReportedOnce() {
@@ -522,9 +473,9 @@ void MainWindowTest::shortPackAndBadColourAreReportedOnce() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("OK\nAbbrechen\nJa\nNein\nPlus\n");
     file.close();
-    Fixture f({{"Interface/Language Pack", pack},
-               {"Interface/Text Foreground Color", "sky blue"},
-               {"Interface/Animated Buttons", "Yes"}});
+    PlayFixture f({{"Interface/Language Pack", pack},
+                   {"Interface/Text Foreground Color", "sky blue"},
+                   {"Interface/Animated Buttons", "Yes"}});
     TForm1& w = f.w();
     QCOMPARE(f.errors, QStringList({"List index out of bounds (21)",
                                     "'sky blue' is not a valid integer value."}));
@@ -548,7 +499,7 @@ void MainWindowTest::shortPackAndBadColourAreReportedOnce() {
 }
 
 void MainWindowTest::popupMenuAndLink() {
-    Fixture f;
+    PlayFixture f;
     TForm1& w = f.w();
     bool popupShown = false;
     QTimer::singleShot(0, [&] {
@@ -575,7 +526,7 @@ void MainWindowTest::popupMenuAndLink() {
 }
 
 void MainWindowTest::menuEntryClickedTwiceOpensOneDialog() {
-    Fixture f;
+    PlayFixture f;
     TForm1& w = f.w();
     for (QAction* entry : {w.settings1(), w.about1()}) {
         int dialogsOnView = 0;

@@ -53,10 +53,6 @@ const QList<QPair<QString, QString>> FirstStartValues{
     {"Quiz/SpinEdit12", "0"},
 };
 
-QString Stored(const QString& key) {
-    return QSettings(SettingsFilePath(), QSettings::IniFormat).value(key).toString();
-}
-
 void Store(const QString& key, const QString& text) {
     QSettings settings(SettingsFilePath(), QSettings::IniFormat);
     settings.setValue(key, text);
@@ -231,7 +227,7 @@ void StartupTest::firstPackFollowsTheDesktop() {
     if (!stored.isEmpty())
         Store("Interface/Language Pack", dir + '/' + stored);
     QVERIFY(PrepareInProcess(dir, locale));
-    QCOMPARE(Stored("Interface/Language Pack"), dir + '/' + pack);
+    QCOMPARE(StoredText("Interface/Language Pack"), dir + '/' + pack);
 }
 
 void StartupTest::repairsPathsThatNameNoFile() {
@@ -243,18 +239,18 @@ void StartupTest::repairsPathsThatNameNoFile() {
     QDir().mkpath(env.path("folder"));
     Store("Interface/Language Pack", env.path("my.lng"));
     QVERIFY(PrepareSettingsStore(dir));
-    QCOMPARE(Stored("Interface/Language Pack"), env.path("my.lng"));
+    QCOMPARE(StoredText("Interface/Language Pack"), env.path("my.lng"));
 
     QFile::remove(env.path("my.lng"));             // the chosen pack was deleted
     Store("Interface/Sound4", env.path("folder")); // a folder is no sound file
     Store("Interface/Sound1", env.path("ding.wav"));
     Store("Interface/Background Image", env.path("gone.bmp"));
     QVERIFY(PrepareSettingsStore(dir));
-    QCOMPARE(Stored("Interface/Language Pack"), dir + "/english.lng");
-    QCOMPARE(Stored("Interface/Sound4"), dir + "/wrong.wav");
-    QCOMPARE(Stored("Interface/Sound1"), env.path("ding.wav"));
+    QCOMPARE(StoredText("Interface/Language Pack"), dir + "/english.lng");
+    QCOMPARE(StoredText("Interface/Sound4"), dir + "/wrong.wav");
+    QCOMPARE(StoredText("Interface/Sound1"), env.path("ding.wav"));
     // The default is written even though bg.bmp is missing as well.
-    QCOMPARE(Stored("Interface/Background Image"), dir + "/bg.bmp");
+    QCOMPARE(StoredText("Interface/Background Image"), dir + "/bg.bmp");
 }
 
 void StartupTest::leavesOtherValuesAlone() {
@@ -265,11 +261,11 @@ void StartupTest::leavesOtherValuesAlone() {
     Store("Interface/Play Sounds", "yes");
     Store("Stats/Correct", "12");
     QVERIFY(PrepareSettingsStore(env.programDirectory()));
-    QCOMPARE(Stored("Interface/Caption"), QStringLiteral(" "));
-    QCOMPARE(Stored("Interface/Text Foreground Color"), QStringLiteral("clYellow"));
-    QCOMPARE(Stored("Interface/Text Background Color"), QStringLiteral("no colour at all"));
-    QCOMPARE(Stored("Interface/Play Sounds"), QStringLiteral("yes"));
-    QCOMPARE(Stored("Stats/Correct"), QStringLiteral("12"));
+    QCOMPARE(StoredText("Interface/Caption"), QStringLiteral(" "));
+    QCOMPARE(StoredText("Interface/Text Foreground Color"), QStringLiteral("clYellow"));
+    QCOMPARE(StoredText("Interface/Text Background Color"), QStringLiteral("no colour at all"));
+    QCOMPARE(StoredText("Interface/Play Sounds"), QStringLiteral("yes"));
+    QCOMPARE(StoredText("Stats/Correct"), QStringLiteral("12"));
 }
 
 void StartupTest::quizValuesFollowSpinEdit1_data() {
@@ -298,8 +294,8 @@ void StartupTest::quizValuesFollowSpinEdit1() {
     if (!spinEdit2Before.isEmpty())
         Store("Quiz/SpinEdit2", spinEdit2Before);
     QVERIFY(PrepareSettingsStore(env.programDirectory()));
-    QCOMPARE(Stored("Quiz/SpinEdit2"), spinEdit2After);
-    QCOMPARE(Stored("Quiz/SpinEdit12"), spinEdit12After);
+    QCOMPARE(StoredText("Quiz/SpinEdit2"), spinEdit2After);
+    QCOMPARE(StoredText("Quiz/SpinEdit12"), spinEdit12After);
 }
 
 void StartupTest::storeFailureStopsStartUp() {
@@ -330,7 +326,7 @@ void StartupTest::firstStartIsOneSyncedWrite() {
     }
     ::close(watch);
     QCOMPARE(replaced, 1);
-    QCOMPARE(Stored("Quiz/SpinEdit12"), QStringLiteral("0"));
+    QCOMPARE(StoredText("Quiz/SpinEdit12"), QStringLiteral("0"));
 }
 
 void StartupTest::unusableFileIsSetAside_data() {
@@ -369,8 +365,8 @@ void StartupTest::unusableFileIsSetAside() {
         QCOMPARE(errors, QStringList{problem.arg(path) + ". It was moved to \"" + aside +
                                      "\", and the program starts with the default settings."});
         QCOMPARE(QFileInfo(aside).size(), size);
-        QCOMPARE(Stored("Stats/Correct"), QStringLiteral("0"));
-        QCOMPARE(Stored("Interface/Caption"), QStringLiteral("Sumquill 1.10"));
+        QCOMPARE(StoredText("Stats/Correct"), QStringLiteral("0"));
+        QCOMPARE(StoredText("Interface/Caption"), QStringLiteral("Sumquill 1.10"));
     }
 }
 
