@@ -72,17 +72,7 @@ class Speech:
     # ---- the buses ----
 
     def _start_session_bus(self):
-        read_end, write_end = os.pipe()
-        start_logged(self.work, "dbus", [
-            "dbus-daemon", "--session", "--nofork", "--nopidfile",
-            "--address=unix:path=" + os.path.join(self.work.path, "session-bus"),
-            f"--print-address={write_end}"], self.env, pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end) as printed:
-            address = printed.readline().strip()
-        if not address:
-            h.fail("the D-Bus session bus did not start: " + self._log("dbus"))
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = h.start_session_bus(self.work, self.env)
 
     def _start_accessibility_bus(self):
         # Started here rather than on demand, so that it is ours to stop.
@@ -144,13 +134,6 @@ class Speech:
         if self.orca is not None and self.orca.poll() is None:
             self.orca.send_signal(signal.SIGKILL)
             self.orca.wait()
-
-    def _log(self, name):
-        try:
-            with open(os.path.join(self.work.path, name + ".log"), errors="replace") as f:
-                return f.read()[-3000:]
-        except OSError:
-            return ""
 
 
 SPEECHD_CONF = """\
