@@ -221,12 +221,11 @@ class Screen:
             xtest.fake_input(self.d, X.KeyRelease, code)
         self.d.sync()
 
-    def keys(self, *specs, delay=0.0):
-        """Chords in turn, DELAY seconds apart."""
-        for number, spec in enumerate(specs):
-            if number and delay:
-                time.sleep(delay)
+    def keys(self, *specs, delay=0.012):
+        """Chords in turn, each followed by DELAY seconds."""
+        for spec in specs:
             self.chord(spec)
+            time.sleep(delay)
 
     def type_text(self, text, delay=0.0):
         """Types TEXT key by key, with Shift where the keymap wants it."""
