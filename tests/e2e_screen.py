@@ -141,6 +141,12 @@ class Screen:
         """Waits for more than THAN windows on view (a popup or a dialog opening)."""
         wait_for(what, lambda: len(self.windows()) > than, timeout)
 
+    def cardinals(self, window, name):
+        """A window property of 32-bit numbers (_NET_WM_PID, _NET_WM_ICON), as a
+        list; empty when the window has none."""
+        prop = window.get_full_property(self.d.intern_atom(name), X.AnyPropertyType)
+        return list(prop.value) if prop is not None and prop.format == 32 else []
+
     def names(self, window):
         """The window's title in both properties a desktop may read: the old
         WM_NAME, then _NET_WM_NAME, each None when missing; and whether the
