@@ -2,6 +2,7 @@
 #include "SoundPlayer.h"
 #include "SoundStream.h"
 #include "SoundSynth.h"
+#include "Startup.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
