@@ -2,8 +2,10 @@
 
 #include "ErrorBox.h"
 #include "History.h"
+#include "HistoryModule.h"
 #include "HistoryRecorder.h"
 #include "Modules.h"
+#include "ProgressModule.h"
 #include "ProgressWords.h"
 #include "TForm1.h"
 
@@ -16,9 +18,8 @@ std::unique_ptr<History> Opened;
 
 History& UserHistory() {
     if (!Opened) {
-        using Open = History*(const QString& path);
-        Opened.reset(ModuleFunction<Open>(QStringLiteral("history"),
-                                          "SumquillOpenHistory")(DefaultHistoryPath()));
+        Opened.reset(SUMQUILL_MODULE_ENTRY(QStringLiteral("history"),
+                                           SumquillOpenHistory)(DefaultHistoryPath()));
         // Closed while Qt is still there, after whatever writes at the end.
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                          [] { Opened.reset(); });
@@ -27,12 +28,10 @@ History& UserHistory() {
 }
 
 void OpenProgressWindow(QWidget* parent, const QStringList& lines) {
-    using Show =
-        void(QWidget * parent, History * history, const QStringList* lines, const QString* title);
     History& history = UserHistory();
     const QString title = ApplicationTitle();
-    ModuleFunction<Show>(QStringLiteral("progress"), "SumquillShowProgress")(parent, &history,
-                                                                             &lines, &title);
+    SUMQUILL_MODULE_ENTRY(QStringLiteral("progress"), SumquillShowProgress)
+    (parent, &history, &lines, &title);
 }
 
 void KeepHistory(TForm1& window) {

@@ -7,8 +7,13 @@
 #include "SettingsTable.h"
 #include "ShippedPacks.h"
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <QLocale>
 #include <cstdio>
+#include <unistd.h>
 
 // Everything missing goes to disk in one synced write, not one for each value.
 // A first start speaks the desktop's language when a pack of it ships.
@@ -69,4 +74,12 @@ std::unique_ptr<SettingsStore> TellAndTakeStore(PreparedStore prepared) {
 
 std::unique_ptr<SettingsStore> PrepareSettingsStore(const QString& executableDirectory) {
     return TellAndTakeStore(OpenSeededSettingsStore(executableDirectory));
+}
+
+void EndProcess(int exitCode) {
+    std::fflush(nullptr);
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_do_leak_check();
+#endif
+    _exit(exitCode);
 }

@@ -6,6 +6,14 @@
 
 class SettingsStore;
 
+// Ends the process with exitCode, once everything of the program's own is
+// closed, without running the destructors of static objects: those of the
+// libraries the modules bring in run in no order we control, and one that tore
+// down its audio connection there without its own lock used to abort the
+// process on its way out. Standard output and error are flushed; under
+// AddressSanitizer the leak check that exit would run is run here.
+[[noreturn]] void EndProcess(int exitCode);
+
 // Writes the default of every setting that reads empty. The twelve "Quiz"
 // values are written together, and only when "SpinEdit1" reads empty. The
 // language pack is that of the first of `uiLanguages` (most preferred first)

@@ -1,11 +1,12 @@
-// The entry point of the module "progress": the progress window, with Qt
-// Charts, opened modally over the main window.
+// The progress window, with Qt Charts, opened modally over the main window.
+
+#include "ProgressModule.h"
 
 #include "ErrorBox.h"
 #include "ProgressWindow.h"
 
-extern "C" Q_DECL_EXPORT void SumquillShowProgress(QWidget* parent, History* history,
-                                                   const QStringList* lines, const QString* title) {
+void SumquillShowProgress(QWidget* parent, History* history, const QStringList* lines,
+                          const QString* title) {
     // The module has its own copy of the platform layer: it learns the title
     // its error boxes carry.
     SetApplicationTitle(*title);

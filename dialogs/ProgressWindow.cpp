@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "Colours.h"
+#include "Elide.h"
 #include "Error.h"
 #include "ErrorBox.h"
 #include "Fonts.h"
@@ -84,6 +85,23 @@ QTableWidgetItem* Cell(const QString& text, bool number) {
     return item;
 }
 
+// A pack line in a cell or a column's head of `table`: drawn as far as the
+// table's width shows it, read whole.
+QTableWidgetItem* WordsCell(const QString& text, const QTableWidget& table, int lines = 1) {
+    auto* item = new QTableWidgetItem(ElidedText(text, table.font(), table.width(), lines));
+    item->setData(Qt::AccessibleTextRole, text);
+    return item;
+}
+
+// A pack line on a control of fixed size: drawn as far as it shows, read
+// whole (a control that shows all of it is read by what it shows).
+template <typename Control> void ShowWords(Control& control, const QString& text, int lines = 1) {
+    const QString shown = ElidedText(text, control.font(), control.width(), lines);
+    control.setText(shown);
+    if (shown != text)
+        control.setAccessibleName(text);
+}
+
 // A day's point stands at its noon, so that the first and the last day are
 // drawn whole inside the axis, which runs from the first day's start to the
 // last day's end.
@@ -126,18 +144,24 @@ void ProgressWindow::createControls() {
     const QString allTime = u'\n' + line(AllTimeLine);
     const QString lastWeek = u'\n' + line(LastWeekLine);
     Table->setColumnCount(8);
-    Table->setHorizontalHeaderLabels(
-        {line(OperationColumnLine), line(LevelLine), line(SetsColumnLine) + allTime,
-         line(QuestionsColumnLine) + allTime, line(FirstTryColumnLine) + allTime,
-         line(SetsColumnLine) + lastWeek, line(QuestionsColumnLine) + lastWeek,
-         line(FirstTryColumnLine) + lastWeek});
+    const QStringList heads{line(OperationColumnLine),
+                            line(LevelLine),
+                            line(SetsColumnLine) + allTime,
+                            line(QuestionsColumnLine) + allTime,
+                            line(FirstTryColumnLine) + allTime,
+                            line(SetsColumnLine) + lastWeek,
+                            line(QuestionsColumnLine) + lastWeek,
+                            line(FirstTryColumnLine) + lastWeek};
+    // A head wraps over the four lines its height holds.
+    for (int c = 0; c < int(heads.size()); ++c)
+        Table->setHorizontalHeaderItem(c, WordsCell(heads[c], *Table, 4));
     Table->horizontalHeader()->setFixedHeight(TableHeaderHeight);
     Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     Table->setAccessibleName(line(ProgressTitleLine));
 
     Chart = new QChart();
-    Chart->setTitle(line(ChartTitleLine));
     Chart->setTitleFont(PixelFont(WindowFont, FontHeight, true));
+    Chart->setTitle(ElidedText(line(ChartTitleLine), Chart->titleFont(), ChartRect.width()));
     Chart->legend()->setAlignment(Qt::AlignBottom);
     Chart->legend()->setFont(PixelFont(WindowFont, FontHeight - 1));
     Chart->setMargins(QMargins(2, 2, 2, 2));
@@ -148,33 +172,40 @@ void ProgressWindow::createControls() {
     // A picture: the keyboard passes it by.
     ChartView->setFocusPolicy(Qt::NoFocus);
 
-    PractiseHeading = new QLabel(line(PractiseHeadingLine), this);
+    PractiseHeading = new QLabel(this);
     PractiseHeading->setGeometry(PractiseHeadingRect);
     PractiseHeading->setFont(PixelFont(WindowFont, FontHeight, true));
+    ShowWords(*PractiseHeading, line(PractiseHeadingLine));
     Practise = NewTable(this, PractiseRect);
     Practise->setColumnCount(2);
-    Practise->setHorizontalHeaderLabels({line(QuestionColumnLine), line(TimesMissedColumnLine)});
+    Practise->setHorizontalHeaderItem(0, WordsCell(line(QuestionColumnLine), *Practise));
+    Practise->setHorizontalHeaderItem(1, WordsCell(line(TimesMissedColumnLine), *Practise));
     Practise->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     Practise->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
     Practise->horizontalHeader()->resizeSection(1, MissedColumnWidth);
     Practise->setAccessibleName(line(PractiseHeadingLine));
     PractiseHeading->setBuddy(Practise);
 
-    EmptyLabel = new QLabel(line(NoHistoryLine), this);
+    EmptyLabel = new QLabel(this);
     EmptyLabel->setGeometry(EmptyRect);
     EmptyLabel->setAlignment(Qt::AlignCenter);
     EmptyLabel->setWordWrap(true);
     EmptyLabel->setFont(PixelFont(WindowFont, FontHeight + 4));
+    ShowWords(*EmptyLabel, line(NoHistoryLine),
+              EmptyRect.height() / EmptyLabel->fontMetrics().height());
 
-    ExportButton = new QPushButton(line(ExportLine) + QStringLiteral("..."), this);
+    ExportButton = new QPushButton(this);
     ExportButton->setGeometry(ExportRect);
-    ClearButton = new QPushButton(line(ClearHistoryLine) + QStringLiteral("..."), this);
+    ShowWords(*ExportButton, line(ExportLine) + QStringLiteral("..."));
+    ClearButton = new QPushButton(this);
     ClearButton->setGeometry(ClearRect);
+    ShowWords(*ClearButton, line(ClearHistoryLine) + QStringLiteral("..."));
     StatusLabel = new QLabel(this);
     StatusLabel->setGeometry(StatusRect);
     StatusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    CloseButton = new QPushButton(line(CloseLine), this);
+    CloseButton = new QPushButton(this);
     CloseButton->setGeometry(CloseRect);
+    ShowWords(*CloseButton, line(CloseLine));
     CloseButton->setDefault(true);
     for (QPushButton* button : {ExportButton, ClearButton, CloseButton})
         button->setAutoDefault(false);
@@ -223,7 +254,9 @@ void ProgressWindow::fillTable() {
         const QString operation = row.operation >= 1 && row.operation <= OperationCount
                                       ? line(OperationLines[row.operation - 1])
                                       : QString::number(row.operation);
-        Table->setItem(r, 0, Cell(operation, false));
+        QTableWidgetItem* name = WordsCell(operation, *Table);
+        name->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        Table->setItem(r, 0, name);
         Table->setItem(r, 1, Cell(QString::number(row.level), true));
         int column = 2;
         for (const ProgressFigures& f : {row.allTime, row.lastWeek}) {
@@ -256,7 +289,9 @@ void ProgressWindow::fillChart() {
         QLineSeries*& series = lines[day.operation - 1];
         if (!series) {
             series = new QLineSeries(Chart);
-            series->setName(line(OperationLines[day.operation - 1]));
+            // The legend has the chart's width for all of its entries.
+            series->setName(ElidedText(line(OperationLines[day.operation - 1]),
+                                       Chart->legend()->font(), ChartRect.width() / 2));
             series->setPointsVisible(true);
         }
         series->append(qreal(DayPosition(day.day)), 100.0 * day.firstTryRight / day.questions);

@@ -18,3 +18,8 @@ template <typename Function>
 Function* ModuleFunction(const QString& name, const char* symbol) {
     return reinterpret_cast<Function*>(ModuleEntry(name, symbol));
 }
+
+// The entry point `entry` of the module `name`, typed and named by its
+// declaration in the module's own header, which the module's definition is
+// checked against: neither side can spell it differently.
+#define SUMQUILL_MODULE_ENTRY(name, entry) ModuleFunction<decltype(entry)>(name, #entry)

@@ -2,21 +2,17 @@
 
 #include "Error.h"
 #include "Modules.h"
-
-#ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "SoundModule.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <cstdio>
-#include <unistd.h>
 #include <optional>
 #include <utility>
 
 namespace {
-using OpenEntry = void();
-using PlayEntry = void(const QString&);
+using OpenEntry = decltype(sumquill_open_audio_output);
+using PlayEntry = decltype(sumquill_play_sound);
 
 enum class ModuleState { NotLoaded, Loading, Ready, Failed };
 
@@ -67,8 +63,8 @@ void PrepareSound() {
         QString error;
         try {
             const QString name = QStringLiteral("sound");
-            open = ModuleFunction<OpenEntry>(name, "sumquill_open_audio_output");
-            play = ModuleFunction<PlayEntry>(name, "sumquill_play_sound");
+            open = SUMQUILL_MODULE_ENTRY(name, sumquill_open_audio_output);
+            play = SUMQUILL_MODULE_ENTRY(name, sumquill_play_sound);
         } catch (const SumquillError& failure) {
             error = failure.message();
         }
@@ -93,12 +89,4 @@ void PlaySoundFile(const QString& path) {
 
 void SetSoundRecorderForTesting(std::function<void(const QString&)> recorder) {
     Recorder() = std::move(recorder);
-}
-
-void EndProcess(int exitCode) {
-    std::fflush(nullptr);
-#ifdef __SANITIZE_ADDRESS__
-    __lsan_do_leak_check();
-#endif
-    _exit(exitCode);
 }

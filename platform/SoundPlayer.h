@@ -20,13 +20,5 @@ void PlaySoundFile(const QString& path);
 // the main window is shown; PlaySoundFile() starts it too when it has not run.
 void PrepareSound();
 
-// Ends the process with exitCode, once everything of the program's own is
-// closed, without running the destructors of static objects: those of the
-// libraries the modules bring in run in no order we control, and one that tore
-// down its audio connection there without its own lock used to abort the
-// process on its way out. Standard output and error are flushed; under
-// AddressSanitizer the leak check that exit would run is run here.
-[[noreturn]] void EndProcess(int exitCode);
-
 // Tests record which file each call asked for; nullptr restores real playback.
 void SetSoundRecorderForTesting(std::function<void(const QString& path)> recorder);

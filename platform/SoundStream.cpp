@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <sndfile.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcSound, "sumquill.sound", QtWarningMsg)
 
@@ -32,7 +33,7 @@ struct FrameSource {
 // decoding runs and none of its pages are read in (PulseAudio's library maps
 // it, so its file is there already; on its own it would be loaded then).
 struct Sndfile {
-    decltype(&sf_open) open = nullptr;
+    decltype(&sf_open_fd) open = nullptr;
     decltype(&sf_readf_float) readFloat = nullptr;
     decltype(&sf_close) close = nullptr;
     decltype(&sf_strerror) error = nullptr;
@@ -48,7 +49,7 @@ const Sndfile& LoadSndfile() {
             sndfile.missing = library.errorString();
             return sndfile;
         }
-        sndfile.open = reinterpret_cast<decltype(&sf_open)>(library.resolve("sf_open"));
+        sndfile.open = reinterpret_cast<decltype(&sf_open_fd)>(library.resolve("sf_open_fd"));
         sndfile.readFloat =
             reinterpret_cast<decltype(&sf_readf_float)>(library.resolve("sf_readf_float"));
         sndfile.close = reinterpret_cast<decltype(&sf_close)>(library.resolve("sf_close"));
@@ -92,19 +93,23 @@ bool Pump(const FrameSource& source, SoundStream& stream, const std::function<vo
 
 bool PumpWithSndfile(const QString& path, SoundStream& stream,
                      const std::function<void()>& progress) {
-    // Only regular files: opening a pipe or a device could wait for ever.
-    if (!IsExistingFile(path)) {
-        qCDebug(lcSound) << path << "is not a file";
+    // libsndfile is handed the file, never the path: it would open a FIFO or a
+    // device as readily as a file.
+    const int fd = OpenRegularFileForReading(path);
+    if (fd < 0) {
+        qCDebug(lcSound) << path << "is not a regular file";
         return false;
     }
     const Sndfile& sndfile = LoadSndfile();
     if (!sndfile.open) {
+        ::close(fd);
         qCDebug(lcSound) << path << "needs libsndfile, which cannot be loaded:" << sndfile.missing;
         return false;
     }
     SF_INFO info{};
+    // Closes the descriptor with the file, or at once when it fails.
     const std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(
-        sndfile.open(QFile::encodeName(path).constData(), SFM_READ, &info), sndfile.close);
+        sndfile.open(fd, SFM_READ, &info, SF_TRUE), sndfile.close);
     if (!file) {
         qCDebug(lcSound) << path << sndfile.error(nullptr);
         return false;

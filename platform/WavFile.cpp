@@ -1,12 +1,12 @@
 #include "WavFile.h"
 
+#include "Files.h"
 #include "SoundStream.h"
 
 #include <QByteArrayView>
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -217,17 +217,12 @@ void WavFile::reset() {
 
 WavFile::Opened WavFile::open(const QString& path) {
     reset();
-    const QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty())
-        return Opened::NotMine;
-    // Without waiting: opening a pipe for reading would block until a writer
-    // comes. Only a regular file gets further.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // Only a regular file is opened at all (see Files.h).
+    const int fd = OpenRegularFileForReading(path);
     if (fd < 0)
         return Opened::NotMine;
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        ::fcntl(fd, F_SETFL, O_RDONLY) != 0 ||
         !file_.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered,
                     QFileDevice::AutoCloseHandle)) {
         ::close(fd);

@@ -1,7 +1,7 @@
-// The entry point of the module "history": the SQLite history of a file.
+#include "HistoryModule.h"
 
 #include "SqliteHistory.h"
 
-extern "C" Q_DECL_EXPORT History* SumquillOpenHistory(const QString& path) {
+History* SumquillOpenHistory(const QString& path) {
     return new SqliteHistory(path);
 }

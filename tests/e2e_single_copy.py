@@ -7,23 +7,33 @@
   window covers the first.
 - A second start for the first one's settings exits 0 without a window of its
   own, and the first copy, still alive, comes to the front with the keyboard.
+- A thousand idle connections to the first copy's socket cost it no CPU to
+  speak of, and a second start still brings it to the front, where a click is
+  counted.
 - After the first copy is killed, the next start shows a window and answers a
   later start in its turn.
 - Two copies started at the same moment give one window, and one of them exits 0.
 """
 
+import glob
 import os
+import resource
+import socket
+import struct
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_harness import (CAPTION, Failure, Program, Screen, Workspace, fail, log,
-                         record_screen, start_xvfb, wait_for)
+from e2e_harness import (CAPTION, Failure, Program, Screen, Workspace, centre, counters, fail,
+                         log, record_screen, start_xvfb, wait_for)
 
 # Generous for a loaded machine.
 START_TIMEOUT = 60.0
 OTHER_CAPTION = "Sums for the neighbours"
+FLOOD = 1000
+# A copy that spins on its socket takes most of a core; an idle one next to none.
+MOST_CPU_SHARE = 0.25
 
 
 def program(work, executable, display, runtime, **env):
@@ -55,6 +65,56 @@ def expect_in_front(screen, window, what):
     def in_front():
         return stacking(screen)[-1] == window.id and screen.focus() == window.id
     wait_for(f"{what} to come to the front with the keyboard", in_front, START_TIMEOUT)
+
+
+def socket_of(runtime, pid):
+    """The path of the socket that the process PID listens on in RUNTIME."""
+    for path in glob.glob(os.path.join(runtime, "sumquill-*.socket")):
+        probe = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+        try:
+            probe.connect(path)
+            peer = struct.unpack("3i", probe.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED,
+                                                       struct.calcsize("3i")))
+            if peer[0] == pid:
+                return path
+        except OSError:
+            pass
+        finally:
+            probe.close()
+    fail(f"no socket of process {pid} in {runtime}")
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def flood(path):
+    """FLOOD connections to PATH that say nothing, held open."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    wanted = FLOOD + 256
+    if soft < wanted:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (min(wanted, hard), hard))
+    held = []
+    for _ in range(FLOOD):
+        connection = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+        connection.connect(path)
+        held.append(connection)
+    return held
+
+
+def click_counted(screen, copy, window):
+    """Operation, level and an answer, until the answer is counted in the file."""
+    before = sum(counters(copy.read_settings()))
+
+    def counted():
+        for name in ("Button1", "Button5", "Button8"):
+            x, y = centre(name)
+            screen.click(window[3] + x, window[4] + y)
+            time.sleep(0.15)
+        return sum(counters(copy.read_settings())) > before
+    wait_for("an answer click to be counted", counted, START_TIMEOUT, interval=0.3)
 
 
 def main():
@@ -104,6 +164,23 @@ def main():
             fail(f"{len(windows_titled(screen, CAPTION))} windows titled {CAPTION!r}")
         record_screen(screen, "single-copy-raised")
         log("the first copy came to the front with the keyboard; one window")
+
+        held = flood(socket_of(runtime, first.process.pid))
+        time.sleep(1)
+        used = cpu_seconds(first.process.pid)
+        time.sleep(2)
+        share = (cpu_seconds(first.process.pid) - used) / 2
+        log(f"{FLOOD} idle connections held: the first copy used {share:.0%} of a core")
+        if share > MOST_CPU_SHARE:
+            fail(f"with {FLOOD} idle connections the first copy used {share:.0%} of a core")
+        flooded = program(work, executable, display, runtime)
+        flooded.start()
+        expect_exit_0(flooded, "a start during the flood")
+        expect_in_front(screen, main_window, "the first copy during the flood")
+        click_counted(screen, first, screen.find_main(START_TIMEOUT))
+        for connection in held:
+            connection.close()
+        log("during the flood a second start still raised the first copy, and a click counted")
 
         first.kill()
         wait_for("the killed copy's window to go", lambda: not windows_titled(screen, CAPTION),

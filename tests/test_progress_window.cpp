@@ -245,6 +245,42 @@ private slots:
         QCOMPARE(translated.exportButton()->text(), QStringLiteral("Exportieren..."));
     }
 
+    // A pack line far longer than the window is drawn cut with an ellipsis
+    // where it shows, and read whole by a screen reader; the window opens
+    // without laying out the whole line.
+    void longLinesAreElidedForDrawingOnly() {
+        QStringList pack = EnglishPack();
+        const QString longName = QString(u'A') + QString(u'd').repeated(100'000);
+        const QString longTitle = QStringLiteral("Day by day ").repeated(10'000);
+        pack[4] = longName;
+        pack[ChartTitleLine] = longTitle;
+        pack[CloseLine] = longTitle;
+        SqliteHistory history(Path);
+        PlaySet(history, 1, 1, 0, 8, 2);
+        ProgressWindow window(nullptr, history, pack, Today);
+
+        const QString title = window.chart()->title();
+        QVERIFY(title.size() < 1000);
+        QVERIFY(title.endsWith(QChar(0x2026)));
+        QVERIFY(longTitle.startsWith(title.chopped(1)));
+        QCOMPARE(window.chartView()->accessibleName(), longTitle);
+
+        const QList<QAbstractSeries*> series = window.chart()->series();
+        QCOMPARE(series.size(), 1);
+        QVERIFY(series.first()->name().size() < 1000);
+        QVERIFY(series.first()->name().endsWith(QChar(0x2026)));
+
+        const QTableWidgetItem* operation = window.table()->item(0, 0);
+        QVERIFY(operation->text().size() < 1000);
+        QCOMPARE(operation->data(Qt::AccessibleTextRole).toString(), longName);
+        QVERIFY(window.closeButton()->text().size() < 1000);
+        QCOMPARE(window.closeButton()->accessibleName(), longTitle);
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!window.chartView()->grab().isNull());
+    }
+
     void shareIsWholePerCent_data() {
         QTest::addColumn<int>("right");
         QTest::addColumn<int>("questions");

@@ -3,22 +3,29 @@
 #include "SoundRecording.h"
 #include "SoundStream.h"
 #include "SoundSynth.h"
+#include "Startup.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 #include <QtTest>
+#include <atomic>
 #include <cmath>
+#include <fcntl.h>
 #include <limits>
 #include <numbers>
 #include <optional>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 #define REQUIRE_SERVER()                                                                           \
@@ -53,6 +60,7 @@ private slots:
     void newSoundCutsOffTheOld();
     void unplayableFilePlaysTheDefault_data();
     void unplayableFilePlaysTheDefault();
+    void fifoPlaysTheDefaultAndIsNeverOpened();
     void absurdHeaderPlaysTheDefault_data();
     void absurdHeaderPlaysTheDefault();
     void damagedFilePlaysWhatItHolds_data();
@@ -313,6 +321,52 @@ void SoundTest::unplayableFilePlaysTheDefault() {
     const auto heard = Heard(samples);
     QVERIFY2(Heard(samples, kDefaultDingHz), qPrintable(Describe(heard)));
     QVERIFY2(heard->length() < 0.5, qPrintable(Describe(heard)));
+}
+
+// Everything the decoder gives for a path, without an audio server.
+QByteArray Decoded(const QString& path) {
+    SoundStream stream;
+    std::thread decoder([&stream, &path] { DecodeSound(path, stream, [] {}); });
+    QByteArray all;
+    char chunk[4096];
+    while (!stream.atEnd()) {
+        const qint64 size = stream.read(chunk, sizeof chunk);
+        all.append(chunk, size);
+        if (size == 0)
+            QThread::msleep(1);
+    }
+    decoder.join();
+    return all;
+}
+
+// Neither our reader nor libsndfile opens a FIFO, even for a moment: a program
+// waiting to write into it stays waiting, and the default sound plays.
+void SoundTest::fifoPlaysTheDefaultAndIsNeverOpened() {
+    const QString fifo = environment_.path(QStringLiteral("waiting.wav"));
+    const QByteArray name = QFile::encodeName(fifo);
+    QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    std::atomic<bool> released = false;
+    std::thread writer([&name, &released] {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+        released = true;
+        if (fd >= 0)
+            ::close(fd);
+    });
+    // Time for the writer to reach its open; should it not have, the test
+    // cannot fail for that.
+    QThread::msleep(200);
+
+    const QByteArray ding = Decoded(QString());
+    QVERIFY(!ding.isEmpty());
+    QCOMPARE(Decoded(fifo), ding);
+    QThread::msleep(100);
+    const bool releasedByUs = released;
+
+    // Lets the writer go.
+    const int reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    ::close(reader);
+    QVERIFY2(!releasedByUs, "the FIFO was opened, which released its writer");
 }
 
 void SoundTest::absurdHeaderPlaysTheDefault_data() {
