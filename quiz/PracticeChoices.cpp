@@ -66,13 +66,26 @@ QList<Lures> luresAtRank(const Fact& fact, int rank) {
     const qint64 answer = fact.answer();
     QList<Lures> sets;
     if (answer >= 10) {
-        for (qint64 step : sideSteps(fact))
-            for (qint64 ten : {10, -10}) {
-                const Lures lures{answer + step, answer + ten, answer + step + ten};
-                if (std::ranges::all_of(lures, [&](qint64 v) { return sameSize(answer, v); }) &&
-                    rankOf(answer, lures) == rank)
+        const auto fits = [&](const Lures& lures) {
+            return std::ranges::all_of(lures, [&](qint64 v) { return sameSize(answer, v); }) &&
+                   rankOf(answer, lures) == rank;
+        };
+        const QList<qint64> steps = sideSteps(fact);
+        for (qint64 step : steps)
+            for (qint64 ten : {10, -10})
+                if (const Lures lures{answer + step, answer + ten, answer + step + ten};
+                    fits(lures))
                     sets.append(lures);
-            }
+        if (!sets.isEmpty())
+            return sets;
+        // Near the end of a size (10 has no two-digit number ten below it) no
+        // square fits every place: the slip of ten and two steps aside.
+        for (qint64 ten : {10, -10})
+            for (qsizetype i = 0; i < steps.size(); ++i)
+                for (qsizetype j = i + 1; j < steps.size(); ++j)
+                    if (const Lures lures{answer + steps[i], answer + steps[j], answer + ten};
+                        fits(lures))
+                        sets.append(lures);
         return sets;
     }
     const int below = rank;
