@@ -2,6 +2,7 @@
 #include "PracticeSchedule.h"
 #include "PracticeSet.h"
 #include "QuestionGenerator.h"
+#include "QuizSet.h"
 
 #include <QtTest>
 
@@ -156,6 +157,7 @@ private slots:
     void setMixesFewUnknownAmongKnown();
     void missedQuestionsComeBack();
     void setWithoutKnownFactsDrawsFreshOnes();
+    void quizSetPlaysPractice();
     void simulatedChild();
     void wrongChoices_data();
     void wrongChoices();
@@ -377,6 +379,52 @@ void TestPractice::setWithoutKnownFactsDrawsFreshOnes() {
         }
         QCOMPARE(int(facts.size()), PracticeSet::Size);
     }
+}
+
+void TestPractice::quizSetPlaysPractice() {
+    // 7 x 8 missed in an ordinary set: the practice set asks it first, with
+    // near misses, and once more after it is missed there.
+    const QList<StoredAnswer> answers = {{1, {3, 1, 7, 8}, at(0), false},
+                                         {1, {3, 1, 2, 2}, at(0), true}};
+    QuizRandom random(5);
+    const PracticeSet planned =
+        PracticeSet::plan(PracticeSchedule(answers, 1, at(0, 20)), 3, random);
+
+    QuizSet quiz;
+    QSignalSpy shown(&quiz, &QuizSet::questionShown);
+    QSignalSpy finished(&quiz, &QuizSet::setFinished);
+    quiz.chooseOperation(1);
+    quiz.startPractice(planned);
+    QVERIFY(quiz.isPractice());
+    QCOMPARE(quiz.state().Operation, 3);
+    QStringList asked;
+    for (int question = 0; question < quiz.questionsInSet(); ++question) {
+        const QuestionRecord& record = quiz.showQuestion();
+        asked.append(record.QuestionText);
+        if (question != 3) // where the missed one comes back
+            QCOMPARE(record.QuestionText, planned.at(question).fact.questionText());
+        int wrong = 1;
+        while (record.choice(wrong) == record.CorrectAnswer)
+            ++wrong;
+        if (question == 0)
+            QVERIFY(!quiz.judge(wrong));
+        for (int n = 1; n <= QuestionRecord::ChoiceCount; ++n)
+            if (record.choice(n) == record.CorrectAnswer)
+                QVERIFY(quiz.judge(n));
+        QCOMPARE(quiz.next(), question + 1 == quiz.questionsInSet());
+    }
+    QCOMPARE(asked.count(QStringLiteral("7 x 8 = ?")), 2);
+    QCOMPARE(asked.indexOf(QStringLiteral("7 x 8 = ?"), 1), 3);
+    QCOMPARE(shown.size(), PracticeSet::Size);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first(), (QVariantList{PracticeSet::Size, PracticeSet::Size - 1, 1}));
+    QVERIFY(!quiz.isPractice());
+
+    // After a practice set the ordinary sets draw their questions again.
+    quiz.leave();
+    quiz.chooseLevel(2);
+    const QuestionRecord& ordinary = quiz.showQuestion();
+    QVERIFY(Fact::fromQuestionText(3, 2, ordinary.QuestionText));
 }
 
 // A child over 30 days of multiplication at level 1: one ordinary set a day,
