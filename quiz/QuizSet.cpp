@@ -11,13 +11,31 @@ void QuizSet::chooseLevel(int level) {
     State.Level = qint16(level);
 }
 
+void QuizSet::startPractice(const PracticeSet& set) {
+    if (set.isEmpty())
+        return;
+    Practice = set;
+    State.Operation = qint16(set.at(0).fact.operation);
+}
+
+int QuizSet::questionsInSet() const {
+    return Practice ? int(Practice->size()) : QuestionsPerSet;
+}
+
 const QuestionRecord& QuizSet::showQuestion() {
     State.MissedThisQuestion = false;
     ClicksOnQuestion = 0;
     WrongClicksBeforeSolved = 0;
     Solved = false;
     SetRunning = true;
-    Question = GenerateQuestion(State.Operation, State.Level, Random);
+    if (Practice && State.QuestionIndex < Practice->size()) {
+        // A practice set mixes levels: the question says which one it is.
+        const Fact& fact = Practice->at(State.QuestionIndex).fact;
+        State.Level = qint16(fact.level);
+        Question = Choices.question(fact, Random);
+    } else {
+        Question = GenerateQuestion(State.Operation, State.Level, Random);
+    }
     emit questionShown(State.Operation, State.Level, Question.QuestionText, Question.CorrectAnswer);
     return Question;
 }
@@ -28,6 +46,9 @@ bool QuizSet::judge(int choice) {
     const bool right = Question.choice(choice) == Question.CorrectAnswer;
     const bool firstTry = ClicksOnQuestion++ == 0;
     if (!right) {
+        // Planned at the first miss, so that the set's length is known before Next.
+        if (Practice && !State.MissedThisQuestion)
+            Practice->askAgain(State.QuestionIndex);
         State.MissedThisQuestion = true;
         if (!Solved)
             ++WrongClicksBeforeSolved;
@@ -53,10 +74,12 @@ bool QuizSet::next() {
     else
         ++State.CorrectCount;
     ++State.QuestionIndex;
-    if (State.QuestionIndex != QuestionsPerSet)
+    const int total = questionsInSet();
+    if (State.QuestionIndex != total)
         return false;
     SetRunning = false;
-    emit setFinished(QuestionsPerSet, State.CorrectCount, State.WrongCount);
+    Practice.reset();
+    emit setFinished(total, State.CorrectCount, State.WrongCount);
     return true;
 }
 
@@ -64,6 +87,7 @@ void QuizSet::leave() {
     if (SetRunning)
         emit setLeft(State.QuestionIndex);
     SetRunning = false;
+    Practice.reset();
     State.QuestionIndex = 0;
     State.WrongCount = 0;
     State.CorrectCount = 0;

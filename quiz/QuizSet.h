@@ -1,8 +1,12 @@
 #pragma once
 
+#include "PracticeChoices.h"
+#include "PracticeSet.h"
 #include "QuestionGenerator.h"
 
 #include <QObject>
+
+#include <optional>
 
 // The state of a set of ten questions, as the window and tests read it.
 struct SetState {
@@ -32,6 +36,14 @@ public:
 
     void chooseOperation(int operation);
     void chooseLevel(int level);
+    // The next set plays `set`'s facts with near-miss choices instead of drawn
+    // questions, a missed one coming back later in the set, until it ends or
+    // is left. An empty set changes nothing.
+    void startPractice(const PracticeSet& set);
+    bool isPractice() const { return Practice.has_value(); }
+    // Ten, or the practice set's length, which grows when a missed fact can only
+    // come back at its end: read it again after a wrong answer.
+    int questionsInSet() const;
 
     // A new question of the chosen operation and level, not yet missed.
     const QuestionRecord& showQuestion();
@@ -65,4 +77,6 @@ private:
     int WrongClicksBeforeSolved = 0;
     bool Solved = false;
     bool SetRunning = false;
+    std::optional<PracticeSet> Practice;
+    PracticeChoices Choices;
 };
