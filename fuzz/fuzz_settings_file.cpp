@@ -8,6 +8,7 @@
 #include "Error.h"
 #include "FuzzCheck.h"
 #include "SettingsStore.h"
+#include "SettingsTable.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(ReadSetting(*store, "Interface", "Caption") == expected, text);
 
     const QString before = ReadOrError(*store, "Stats", "Correct");
-    UpdateCounter(*store, "Correct");
+    UpdateCounter(*store, Setting::CorrectCount);
     FUZZ_CHECK(ReadSetting(*store, "Stats", "Correct") == NextCount(before), before);
     FUZZ_CHECK(ReadSetting(*store, "Interface", "Caption") == expected, text);
 

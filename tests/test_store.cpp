@@ -2,6 +2,7 @@
 #include "Counter.h"
 #include "Error.h"
 #include "SettingsStore.h"
+#include "SettingsTable.h"
 #include "TestEnvironment.h"
 
 #include <QFile>
@@ -295,7 +296,7 @@ void StoreTest::failedWriteLeavesNothingPending() {
     {
         const WithoutRootOverride asAUser;
         for (int click = 0; click < 2; ++click)
-            QCOMPARE(ErrorOf([&] { UpdateCounter(*store, "Correct"); }),
+            QCOMPARE(ErrorOf([&] { UpdateCounter(*store, Setting::CorrectCount); }),
                      "Failed to set data for 'Correct'. " + reason);
         QCOMPARE(ReadSetting(*store, "Stats", "Correct"), QStringLiteral("1"));
     }
@@ -306,7 +307,7 @@ void StoreTest::failedWriteLeavesNothingPending() {
 
     WriteSettingsFile("[Stats]\nCorrect=100\nWrong=100\n");
     QCOMPARE(ReadSetting(*store, "Stats", "Wrong"), QStringLiteral("100"));
-    UpdateCounter(*store, "Wrong");
+    UpdateCounter(*store, Setting::WrongCount);
     QCOMPARE(ReadSetting(*store, "Stats", "Correct"), QStringLiteral("100"));
     QCOMPARE(ReadSetting(*store, "Stats", "Wrong"), QStringLiteral("101"));
     QCOMPARE(FolderEntries(folder), QStringList{QFileInfo(SettingsFilePath()).fileName()});
@@ -344,7 +345,7 @@ void StoreTest::oversizedFileIsRefusedUnread() {
     QCOMPARE(ErrorOf([&] { ReadSetting(*store, "Interface", "Caption"); }), tooLarge);
     QCOMPARE(ErrorOf([&] { WriteSetting(*store, "Interface", "Caption", "new"); }),
              "Failed to set data for 'Caption'. " + tooLarge);
-    QCOMPARE(ErrorOf([&] { UpdateCounter(*store, "Correct"); }),
+    QCOMPARE(ErrorOf([&] { UpdateCounter(*store, Setting::CorrectCount); }),
              "Failed to set data for 'Correct'. " + tooLarge);
     QCOMPARE(QFileInfo(SettingsFilePath()).size(), size);
 }
@@ -458,7 +459,7 @@ void StoreTest::counterUpdate() {
     TestEnvironment env;
     WriteSettingsFile("[Stats]\n" + stored + "\nWrong=3\n");
     auto store = OpenSettingsStore();
-    UpdateCounter(*store, "Correct");
+    UpdateCounter(*store, Setting::CorrectCount);
     QCOMPARE(ReadSetting(*store, "Stats", "Correct"), expected);
     QCOMPARE(ReadSetting(*store, "Stats", "Wrong"), QStringLiteral("3"));
 }

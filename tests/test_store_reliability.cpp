@@ -1,6 +1,7 @@
 #include "Counter.h"
 #include "Error.h"
 #include "SettingsStore.h"
+#include "SettingsTable.h"
 #include "TestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -74,14 +75,14 @@ int Touch() {
 int Count(int times) {
     auto store = OpenSettingsStore();
     for (int i = 0; i < times; ++i)
-        UpdateCounter(*store, "Correct");
+        UpdateCounter(*store, Setting::CorrectCount);
     return 0;
 }
 
 int WriteForever() {
     auto store = OpenSettingsStore();
     for (int i = 0;; ++i) {
-        UpdateCounter(*store, "Correct");
+        UpdateCounter(*store, Setting::CorrectCount);
         WriteSetting(*store, "Interface", "Caption", QStringLiteral("written %1 times").arg(i));
         PrintLine(QStringLiteral("."));
     }
@@ -291,7 +292,7 @@ void StoreReliabilityTest::leftoversOfAKilledWriterAreCleared() {
     QCOMPARE(FolderEntries(SettingsFolder()), left);
     QElapsedTimer timer;
     timer.start();
-    UpdateCounter(*store, "Correct");
+    UpdateCounter(*store, Setting::CorrectCount);
     QVERIFY2(timer.elapsed() < kSlowWriteMs, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(ReadSetting(*store, "Stats", "Correct"), QStringLiteral("42"));
     QCOMPARE(FolderEntries(SettingsFolder()), left);
