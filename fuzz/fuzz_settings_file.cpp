@@ -26,8 +26,10 @@ QString ReadOrError(SettingsStore& store, const QString& section, const QString&
     try {
         return ReadSetting(store, section, name);
     } catch (const SumquillError& error) {
-        FUZZ_CHECK(error.message() == QStringLiteral("Invalid data type for '%1'").arg(name),
-                   error.message());
+        FUZZ_CHECK(
+            error.message() ==
+                QStringLiteral("Invalid data type for '%1' in \"%2\"").arg(name, store.filePath()),
+            error.message());
         return QStringLiteral("(unreadable)");
     }
 }

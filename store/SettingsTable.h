@@ -95,16 +95,15 @@ inline constexpr SettingDefinition QuestionSound{SettingKey::QuestionSound, Inte
 inline constexpr SettingDefinition TextColour{SettingKey::TextColour, InterfaceSection,
                                               "Text Foreground Color", "$00FFFFFF",
                                               DefaultKind::Text};
-inline constexpr SettingDefinition TextShadowColour{SettingKey::TextShadowColour,
-                                                    InterfaceSection, "Text Background Color",
-                                                    "$00000000", DefaultKind::Text};
+inline constexpr SettingDefinition TextShadowColour{SettingKey::TextShadowColour, InterfaceSection,
+                                                    "Text Background Color", "$00000000",
+                                                    DefaultKind::Text};
 inline constexpr SettingDefinition CorrectColour{SettingKey::CorrectColour, InterfaceSection,
                                                  "Correct Foreground Color", "$0000FF00",
                                                  DefaultKind::Text};
 inline constexpr SettingDefinition CorrectShadowColour{SettingKey::CorrectShadowColour,
-                                                       InterfaceSection,
-                                                       "Correct Background Color", "$00000000",
-                                                       DefaultKind::Text};
+                                                       InterfaceSection, "Correct Background Color",
+                                                       "$00000000", DefaultKind::Text};
 inline constexpr SettingDefinition WrongColour{SettingKey::WrongColour, InterfaceSection,
                                                "Wrong Foreground Color", "$000000FF",
                                                DefaultKind::Text};
