@@ -127,7 +127,7 @@ std::vector<double> CounterUpdates(SettingsStore& store, int updates) {
     for (int i = 0; i < updates; ++i) {
         QElapsedTimer elapsed;
         elapsed.start();
-        UpdateCounter(store, QStringLiteral("Correct"));
+        UpdateCounter(store, Setting::CorrectCount);
         times.push_back(double(elapsed.nsecsElapsed()) / 1e6);
     }
     return times;

@@ -7,6 +7,7 @@
 #include "ErrorBox.h"
 #include "LanguagePack.h"
 #include "SettingsStore.h"
+#include "SettingsTable.h"
 #include "Startup.h"
 #include "TestEnvironment.h"
 
@@ -91,11 +92,11 @@ int main() {
     // An answer click with a 100 000-character caption in the file.
     fresh();
     auto store = PrepareSettingsStore(env.programDirectory());
-    const double click = Median([] {}, [&] { UpdateCounter(*store, QStringLiteral("Correct")); });
+    const double click = Median([] {}, [&] { UpdateCounter(*store, Setting::CorrectCount); });
     WriteSetting(*store, QStringLiteral("Interface"), QStringLiteral("Caption"),
                  QString(100'000, QChar(u'\u4e2d')));
     const double longCaption =
-        Median([] {}, [&] { UpdateCounter(*store, QStringLiteral("Correct")); });
+        Median([] {}, [&] { UpdateCounter(*store, Setting::CorrectCount); });
     allWithin &= Report("answer click, 100 000-character caption", longCaption, click, 250);
     return allWithin ? 0 : 1;
 }

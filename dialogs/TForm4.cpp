@@ -458,8 +458,7 @@ void TForm4::readSwitch(int pair) {
     });
     if (!read)
         Unread.insert(name);
-    // Only the exact word "No" switches off; anything else shows the yes button.
-    selectSwitch(pair, stored != u"No");
+    selectSwitch(pair, SwitchShownOn(stored));
 }
 
 void TForm4::readPaths() {
@@ -500,7 +499,7 @@ void TForm4::selectSwitch(int pair, bool yes) {
 }
 
 QString TForm4::switchText(int pair) const {
-    return yesButton(pair)->isChecked() ? QStringLiteral("Yes") : QStringLiteral("No");
+    return SwitchText(yesButton(pair)->isChecked());
 }
 
 QRadioButton* TForm4::yesButton(int pair) const {
@@ -571,7 +570,7 @@ void TForm4::PanelClick(int i) {
 void TForm4::Button9Click() {
     Edit1->setText(RestoredCaption);
     for (int pair = 0; pair < int(Switches.size()); ++pair)
-        selectSwitch(pair, DefaultOf(Switches[pair].setting) != u"No");
+        selectSwitch(pair, SwitchShownOn(DefaultOf(Switches[pair].setting)));
     update();
     for (int row = 0; row < PathCount; ++row)
         setPath(row, DefaultOf(PathRows[row].setting), PlayWord);

@@ -8,6 +8,7 @@
 #include "Error.h"
 #include "FuzzCheck.h"
 #include "SettingsStore.h"
+#include "SettingsTable.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -25,8 +26,10 @@ QString ReadOrError(SettingsStore& store, const QString& section, const QString&
     try {
         return ReadSetting(store, section, name);
     } catch (const SumquillError& error) {
-        FUZZ_CHECK(error.message() == QStringLiteral("Invalid data type for '%1'").arg(name),
-                   error.message());
+        FUZZ_CHECK(
+            error.message() ==
+                QStringLiteral("Invalid data type for '%1' in \"%2\"").arg(name, store.filePath()),
+            error.message());
         return QStringLiteral("(unreadable)");
     }
 }
@@ -84,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(ReadSetting(*store, "Interface", "Caption") == expected, text);
 
     const QString before = ReadOrError(*store, "Stats", "Correct");
-    UpdateCounter(*store, "Correct");
+    UpdateCounter(*store, Setting::CorrectCount);
     FUZZ_CHECK(ReadSetting(*store, "Stats", "Correct") == NextCount(before), before);
     FUZZ_CHECK(ReadSetting(*store, "Interface", "Caption") == expected, text);
 

@@ -522,7 +522,7 @@ void TForm1::Correct() {
                         line(last ? PackLine::Spoken::Results : PackLine::Spoken::NextQuestion));
     // The child sees the answer before the counter goes to disk.
     repaint();
-    UpdateCounter(*SettingsKey, NameOf(Setting::CorrectCount));
+    UpdateCounter(*SettingsKey, Setting::CorrectCount);
     playSound(Setting::CorrectSound);
 }
 
@@ -530,7 +530,7 @@ void TForm1::Wrong() {
     showFeedback(PackLine::Wrong, Setting::WrongColour, Setting::WrongShadowColour);
     Announce(*this, line(PackLine::Wrong));
     repaint();
-    UpdateCounter(*SettingsKey, NameOf(Setting::WrongCount));
+    UpdateCounter(*SettingsKey, Setting::WrongCount);
     playSound(Setting::WrongSound);
 }
 

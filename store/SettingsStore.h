@@ -2,7 +2,9 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 // A handle on the per-user settings file, with sections as INI groups and
 // plain-text values. The handle keeps no copy of any value: every read asks
@@ -17,29 +19,23 @@ public:
     const QString& filePath() const { return filePath_; }
 
 private:
-    friend class StoreLock;
     QString filePath_;
-    // The folder that holds the file, open and locked while a StoreLock lives.
-    int lockedFolder_ = -1;
-    int lockDepth_ = 0;
 };
 
-// Holds the store's lock between processes for as long as it lives: every write
-// takes it, and the counter update holds it across its read, add and write so
-// that two running copies lose no count. It waits at most ten seconds for
-// another copy to let go, then goes ahead without it, as the store did before
-// it had a lock. Once it holds the lock it clears what a killed writer left
-// beside the file. Nested locks on one handle share the first one.
-class StoreLock {
-public:
-    explicit StoreLock(SettingsStore& store);
-    ~StoreLock();
-    StoreLock(const StoreLock&) = delete;
-    StoreLock& operator=(const StoreLock&) = delete;
-
-private:
-    SettingsStore& store_;
-};
+// Every write takes the store's lock between processes, held in the folder
+// that holds the file. It waits at most ten seconds for another copy to let
+// go, then goes ahead without it; once a wait has run out, later ones wait a
+// fifth of a second only, until the lock is had again. Once it holds the lock
+// it clears what a killed writer left beside the file. With the lock or
+// without it, a write never puts an older file back: the file is looked at
+// again just before it is replaced (and the file replaced just after), and
+// when another copy has changed it meanwhile the write is made again on top
+// of that newer file.
+//
+// The file is edited as a scratch copy in a folder "sumquill-XXXXXX" made for
+// that one write and removed right after it: in $XDG_RUNTIME_DIR when that is
+// a folder of the user's alone (mode 0700) with room, otherwise in the
+// settings folder.
 
 // A settings file of this program holds a few hundred bytes; even a caption of
 // a hundred thousand characters of any script keeps it well below this. A file
@@ -69,16 +65,17 @@ std::unique_ptr<SettingsStore> OpenSettingsStore();
 QString SetAsideUnusableSettingsFile(SettingsStore& store);
 
 // The text of a value; empty when the section or the value is missing. Throws
-// "Invalid data type for '%s'" when the value is not plain text, and names the
-// file when it is larger than MaxSettingsFileSize.
+// "Invalid data type for '%s' in "file"" when the value is not plain text, and
+// names the file when it is larger than MaxSettingsFileSize.
 QString ReadSetting(SettingsStore& store, const QString& section, const QString& name);
 
 // Stores the text and makes sure it is on disk before returning. Throws
-// "Failed to set data for '%s'", followed by the reason ("No space left on
-// device", "Permission denied"), exactly when the file on disk was not replaced
-// by one that holds it; how well the old file parsed plays no part. A failed
-// write leaves nothing pending: the next read shows what is on disk, and no
-// later write brings the lost value back.
+// "Failed to set data for '%s' in "file". ", followed by the reason ("No
+// space left on device", "Permission denied", or "The folder "..." cannot be
+// written (...)" when a folder refused it), exactly when the file on disk was
+// not replaced by one that holds it; how well the old file parsed plays no
+// part. A failed write leaves nothing pending: the next read shows what is on
+// disk, and no later write brings the lost value back.
 void WriteSetting(SettingsStore& store, const QString& section, const QString& name,
                   const QString& text);
 
@@ -91,3 +88,14 @@ struct SettingText {
 // Several values in one replacement of the file: all of them reach the disk or
 // none does. The failure names the first value.
 void WriteSettings(SettingsStore& store, const QList<SettingText>& values);
+
+// Replaces one value by what `next` makes of it, in one write: `next` is given
+// the text the file holds when it is replaced (empty when missing, nothing when
+// the value is not plain text), and is called again should another copy change
+// the file meanwhile. Fails as WriteSetting does.
+void UpdateSetting(SettingsStore& store, const QString& section, const QString& name,
+                   const std::function<QString(const std::optional<QString>& current)>& next);
+
+// Called by every write just before it replaces the file, with the folder the
+// scratch copy was edited in; for tests that change the file at that moment.
+void SetSettingsWriteHookForTesting(std::function<void(const QString& scratchFolder)> hook);

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <array>
+#include <functional>
 
 // Every setting of the program, defined once: start-up seeding, the windows,
 // the settings dialog and its restore-defaults button all read this table
@@ -19,63 +20,155 @@ enum class DefaultKind {
     FileBesideProgram, // the default is a file of that name beside the executable
 };
 
+// One key for each setting, in the order start-up seeds them. A definition
+// carries its key, and the seeding table is checked against the keys when
+// compiling, so a setting added anywhere in the list cannot re-point another.
+enum class SettingKey {
+    Caption,
+    AnimatedButtons,
+    PlaySounds,
+    BackgroundImage,
+    LanguagePack,
+    IntroSound,
+    SlideOutSound,
+    DropInSound,
+    WrongSound,
+    CorrectSound,
+    QuestionSound,
+    TextColour,
+    TextShadowColour,
+    CorrectColour,
+    CorrectShadowColour,
+    WrongColour,
+    WrongShadowColour,
+    CorrectCount,
+    WrongCount,
+    Count
+};
+
 struct SettingDefinition {
+    SettingKey key;
     const char* section;
     const char* name;
     const char* defaultValue;
     DefaultKind kind;
 };
 
-// In the order start-up seeds them. The FileBesideProgram entries, in this
-// order, are also the paths that start-up repairs.
-inline constexpr std::array<SettingDefinition, 19> SeededSettings{{
-    {InterfaceSection, "Caption", SUMQUILL_PRODUCT, DefaultKind::Text},
-    {InterfaceSection, "Animated Buttons", "Yes", DefaultKind::Text},
-    {InterfaceSection, "Play Sounds", "Yes", DefaultKind::Text},
-    {InterfaceSection, "Background Image", "bg.bmp", DefaultKind::FileBesideProgram},
-    {InterfaceSection, "Language Pack", "english.lng", DefaultKind::FileBesideProgram},
-    {InterfaceSection, "Sound1", "wind.wav", DefaultKind::FileBesideProgram},
-    {InterfaceSection, "Sound2", "elevator.wav", DefaultKind::FileBesideProgram},
-    {InterfaceSection, "Sound3", "fall.wav", DefaultKind::FileBesideProgram},
-    {InterfaceSection, "Sound4", "wrong.wav", DefaultKind::FileBesideProgram},
-    {InterfaceSection, "Sound5", "correct.wav", DefaultKind::FileBesideProgram},
-    {InterfaceSection, "Sound6", "next.wav", DefaultKind::FileBesideProgram},
-    {InterfaceSection, "Text Foreground Color", "$00FFFFFF", DefaultKind::Text},
-    {InterfaceSection, "Text Background Color", "$00000000", DefaultKind::Text},
-    {InterfaceSection, "Correct Foreground Color", "$0000FF00", DefaultKind::Text},
-    {InterfaceSection, "Correct Background Color", "$00000000", DefaultKind::Text},
-    {InterfaceSection, "Wrong Foreground Color", "$000000FF", DefaultKind::Text},
-    {InterfaceSection, "Wrong Background Color", "$00000000", DefaultKind::Text},
-    {StatsSection, "Correct", "0", DefaultKind::Text},
-    {StatsSection, "Wrong", "0", DefaultKind::Text},
-}};
+// The two words a switch is stored as.
+inline constexpr const char* SwitchOnText = "Yes";
+inline constexpr const char* SwitchOffText = "No";
 
 // Each setting by what it is, for the code that reads or writes it.
 namespace Setting {
-inline constexpr const SettingDefinition& Caption = SeededSettings[0];
-inline constexpr const SettingDefinition& AnimatedButtons = SeededSettings[1];
-inline constexpr const SettingDefinition& PlaySounds = SeededSettings[2];
-inline constexpr const SettingDefinition& BackgroundImage = SeededSettings[3];
+inline constexpr SettingDefinition Caption{SettingKey::Caption, InterfaceSection, "Caption",
+                                           SUMQUILL_PRODUCT, DefaultKind::Text};
+// Switches: see SwitchIsOn and SwitchShownOn for how each reader takes them.
+inline constexpr SettingDefinition AnimatedButtons{SettingKey::AnimatedButtons, InterfaceSection,
+                                                   "Animated Buttons", SwitchOnText,
+                                                   DefaultKind::Text};
+inline constexpr SettingDefinition PlaySounds{SettingKey::PlaySounds, InterfaceSection,
+                                              "Play Sounds", SwitchOnText, DefaultKind::Text};
+inline constexpr SettingDefinition BackgroundImage{SettingKey::BackgroundImage, InterfaceSection,
+                                                   "Background Image", "bg.bmp",
+                                                   DefaultKind::FileBesideProgram};
 // A first start seeds it with the pack of the desktop's language; its default
 // is what a pack that has gone missing is set back to.
-inline constexpr const SettingDefinition& LanguagePack = SeededSettings[4];
+inline constexpr SettingDefinition LanguagePack{SettingKey::LanguagePack, InterfaceSection,
+                                                "Language Pack", "english.lng",
+                                                DefaultKind::FileBesideProgram};
 // Sound1 to Sound6, by what each is heard for.
-inline constexpr const SettingDefinition& IntroSound = SeededSettings[5];
-inline constexpr const SettingDefinition& SlideOutSound = SeededSettings[6];
-inline constexpr const SettingDefinition& DropInSound = SeededSettings[7];
-inline constexpr const SettingDefinition& WrongSound = SeededSettings[8];
-inline constexpr const SettingDefinition& CorrectSound = SeededSettings[9];
-inline constexpr const SettingDefinition& QuestionSound = SeededSettings[10];
-inline constexpr const SettingDefinition& TextColour = SeededSettings[11];
-inline constexpr const SettingDefinition& TextShadowColour = SeededSettings[12];
-inline constexpr const SettingDefinition& CorrectColour = SeededSettings[13];
-inline constexpr const SettingDefinition& CorrectShadowColour = SeededSettings[14];
-inline constexpr const SettingDefinition& WrongColour = SeededSettings[15];
-inline constexpr const SettingDefinition& WrongShadowColour = SeededSettings[16];
-// The lifetime answer counters.
-inline constexpr const SettingDefinition& CorrectCount = SeededSettings[17];
-inline constexpr const SettingDefinition& WrongCount = SeededSettings[18];
+inline constexpr SettingDefinition IntroSound{SettingKey::IntroSound, InterfaceSection, "Sound1",
+                                              "wind.wav", DefaultKind::FileBesideProgram};
+inline constexpr SettingDefinition SlideOutSound{SettingKey::SlideOutSound, InterfaceSection,
+                                                 "Sound2", "elevator.wav",
+                                                 DefaultKind::FileBesideProgram};
+inline constexpr SettingDefinition DropInSound{SettingKey::DropInSound, InterfaceSection, "Sound3",
+                                               "fall.wav", DefaultKind::FileBesideProgram};
+inline constexpr SettingDefinition WrongSound{SettingKey::WrongSound, InterfaceSection, "Sound4",
+                                              "wrong.wav", DefaultKind::FileBesideProgram};
+inline constexpr SettingDefinition CorrectSound{SettingKey::CorrectSound, InterfaceSection,
+                                                "Sound5", "correct.wav",
+                                                DefaultKind::FileBesideProgram};
+inline constexpr SettingDefinition QuestionSound{SettingKey::QuestionSound, InterfaceSection,
+                                                 "Sound6", "next.wav",
+                                                 DefaultKind::FileBesideProgram};
+inline constexpr SettingDefinition TextColour{SettingKey::TextColour, InterfaceSection,
+                                              "Text Foreground Color", "$00FFFFFF",
+                                              DefaultKind::Text};
+inline constexpr SettingDefinition TextShadowColour{SettingKey::TextShadowColour, InterfaceSection,
+                                                    "Text Background Color", "$00000000",
+                                                    DefaultKind::Text};
+inline constexpr SettingDefinition CorrectColour{SettingKey::CorrectColour, InterfaceSection,
+                                                 "Correct Foreground Color", "$0000FF00",
+                                                 DefaultKind::Text};
+inline constexpr SettingDefinition CorrectShadowColour{SettingKey::CorrectShadowColour,
+                                                       InterfaceSection, "Correct Background Color",
+                                                       "$00000000", DefaultKind::Text};
+inline constexpr SettingDefinition WrongColour{SettingKey::WrongColour, InterfaceSection,
+                                               "Wrong Foreground Color", "$000000FF",
+                                               DefaultKind::Text};
+inline constexpr SettingDefinition WrongShadowColour{SettingKey::WrongShadowColour,
+                                                     InterfaceSection, "Wrong Background Color",
+                                                     "$00000000", DefaultKind::Text};
+// The lifetime answer counters, only ever changed through UpdateCounter.
+inline constexpr SettingDefinition CorrectCount{SettingKey::CorrectCount, StatsSection, "Correct",
+                                                "0", DefaultKind::Text};
+inline constexpr SettingDefinition WrongCount{SettingKey::WrongCount, StatsSection, "Wrong", "0",
+                                              DefaultKind::Text};
 } // namespace Setting
+
+// In the order start-up seeds them. The FileBesideProgram entries, in this
+// order, are also the paths that start-up repairs.
+inline constexpr std::array<std::reference_wrapper<const SettingDefinition>,
+                            std::size_t(SettingKey::Count)>
+    SeededSettings{{
+        std::cref(Setting::Caption),
+        std::cref(Setting::AnimatedButtons),
+        std::cref(Setting::PlaySounds),
+        std::cref(Setting::BackgroundImage),
+        std::cref(Setting::LanguagePack),
+        std::cref(Setting::IntroSound),
+        std::cref(Setting::SlideOutSound),
+        std::cref(Setting::DropInSound),
+        std::cref(Setting::WrongSound),
+        std::cref(Setting::CorrectSound),
+        std::cref(Setting::QuestionSound),
+        std::cref(Setting::TextColour),
+        std::cref(Setting::TextShadowColour),
+        std::cref(Setting::CorrectColour),
+        std::cref(Setting::CorrectShadowColour),
+        std::cref(Setting::WrongColour),
+        std::cref(Setting::WrongShadowColour),
+        std::cref(Setting::CorrectCount),
+        std::cref(Setting::WrongCount),
+    }};
+
+namespace SettingTableCheck {
+constexpr bool SameText(const char* a, const char* b) {
+    while (*a && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
+// Every key once, in key order, and no two definitions under one name.
+constexpr bool EveryKeyOnceInOrder() {
+    for (std::size_t i = 0; i < SeededSettings.size(); ++i) {
+        const SettingDefinition& setting = SeededSettings[i];
+        if (setting.key != SettingKey(i))
+            return false;
+        for (std::size_t j = 0; j < i; ++j) {
+            const SettingDefinition& earlier = SeededSettings[j];
+            if (SameText(earlier.section, setting.section) && SameText(earlier.name, setting.name))
+                return false;
+        }
+    }
+    return true;
+}
+} // namespace SettingTableCheck
+
+static_assert(SettingTableCheck::EveryKeyOnceInOrder(),
+              "each setting must be in the seeding table once, at the place of its key, under "
+              "a name of its own");
 
 // "SpinEdit1" to "SpinEdit12" of the "Quiz" section, written all together.
 inline constexpr std::array<const char*, 12> QuizSpinEditDefaults{"0",  "0",  "0", "0", "10", "10",
@@ -115,7 +208,18 @@ inline void WriteSetting(SettingsStore& store, const SettingDefinition& setting,
     WriteSetting(store, SectionOf(setting), NameOf(setting), text);
 }
 
-// A switch is on only when it holds exactly "Yes".
+// The text a switch is stored as.
+inline QString SwitchText(bool on) {
+    return QString::fromLatin1(on ? SwitchOnText : SwitchOffText);
+}
+
+// The settings dialog shows a switch off only when it holds exactly "No"; any
+// other text, empty included, shows it on (and OK then stores "Yes").
+inline bool SwitchShownOn(const QString& text) {
+    return text != QLatin1String(SwitchOffText);
+}
+
+// Elsewhere a switch is on only when it holds exactly "Yes", letter case included.
 inline bool SwitchIsOn(SettingsStore& store, const SettingDefinition& setting) {
-    return ReadSetting(store, setting) == u"Yes";
+    return ReadSetting(store, setting) == QLatin1String(SwitchOnText);
 }

@@ -28,7 +28,7 @@ QString PackForLanguages(const QStringList& uiLanguages) {
 
 QString DefaultForUser(const SettingDefinition& setting, const QString& executableDirectory,
                        const QStringList& uiLanguages) {
-    if (NameOf(setting) == NameOf(Setting::LanguagePack)) {
+    if (setting.key == SettingKey::LanguagePack) {
         const QString pack = PackForLanguages(uiLanguages);
         if (!pack.isEmpty())
             return FileBesideProgram(executableDirectory, pack);

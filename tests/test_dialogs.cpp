@@ -473,7 +473,8 @@ void DialogsTest::unreadableSettingIsLeftAlone() {
     // Not text: the store cannot read it, so the box stays empty.
     DialogFixture f({{"Sound2", QStringList{"lift", "wav"}}});
     QVERIFY(f.settings([&](TForm4& d) {
-        QCOMPARE(f.errors, QStringList{"Invalid data type for 'Sound2'"});
+        QCOMPARE(f.errors,
+                 QStringList{"Invalid data type for 'Sound2' in \"" + SettingsFilePath() + '"'});
         QCOMPARE(d.edit(5)->text(), QString());
         Click(d.bitBtn1());
     }));

@@ -7,11 +7,14 @@
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QStyle>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -119,6 +122,7 @@ private slots:
     void hintTimingHoldsForTheFirstWindow();
     void mainWindowOpensWithStoredCaption();
     void mainWindowOpensEvenWhenThePackIsMissing();
+    void secondStartDoesNotWaitForTheLock();
 
 private:
     QStringList errors;
@@ -302,7 +306,8 @@ void StartupTest::storeFailureStopsStartUp() {
     TestEnvironment env;
     QVERIFY(QDir().mkpath(SettingsFilePath())); // a folder where the file belongs
     QVERIFY(!PrepareSettingsStore(env.programDirectory()));
-    QCOMPARE(errors, QStringList{"Failed to set data for 'Caption'. Is a directory."});
+    QCOMPARE(errors, QStringList{"Failed to set data for 'Caption' in \"" + SettingsFilePath() +
+                                 "\". Is a directory."});
 }
 
 // Every write replaces the file and syncs it: a first start makes one file, not
@@ -399,6 +404,34 @@ void StartupTest::mainWindowOpensEvenWhenThePackIsMissing() {
     QCOMPARE(errors, QStringList{QStringLiteral("Cannot open file \"%1/english.lng\". No such file "
                                                 "or directory.")
                                      .arg(env.programDirectory())});
+}
+
+// Another copy stopped while it holds the store's lock (here the test holds
+// it): a later start reads its settings and opens its window without waiting
+// for the lock, as it has nothing to write.
+void StartupTest::secondStartDoesNotWaitForTheLock() {
+    TestEnvironment env;
+    QFile pack(env.programDirectory() + "/english.lng");
+    QVERIFY(pack.open(QIODevice::WriteOnly));
+    pack.write(QByteArray("phrase\n").repeated(65));
+    pack.close();
+    QVERIFY(PrepareSettingsStore(env.programDirectory()));
+    Store("Interface/Caption", "Second start");
+    const QByteArray folder = QFile::encodeName(QFileInfo(SettingsFilePath()).absolutePath());
+    const int held = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    const auto letGo = qScopeGuard([&] { ::close(held); });
+    QVERIFY(::flock(held, LOCK_EX) == 0);
+
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(PrepareSettingsStore(env.programDirectory()));
+    TForm1 window;
+    const qint64 took = timer.elapsed();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Second start"));
+    QVERIFY(errors.isEmpty());
+    // A wait for the lock lasts ten seconds.
+    QVERIFY2(took < 5000, qPrintable(QString::number(took)));
 }
 
 int main(int argc, char* argv[]) {

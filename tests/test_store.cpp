@@ -2,6 +2,7 @@
 #include "Counter.h"
 #include "Error.h"
 #include "SettingsStore.h"
+#include "SettingsTable.h"
 #include "TestEnvironment.h"
 
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +23,11 @@ void WriteSettingsFile(const QByteArray& contents) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(contents);
+}
+
+// The beginning of every failed write's message, which names the file.
+QString FailedToSetData(const QString& name) {
+    return QStringLiteral("Failed to set data for '%1' in \"%2\". ").arg(name, SettingsFilePath());
 }
 
 template <typename F> QString ErrorOf(F&& call) {
@@ -60,6 +68,31 @@ private:
     bool mounted_ = false;
 };
 
+// A runtime folder of the test's own, made as a desktop session makes it
+// (mode 0700), named by XDG_RUNTIME_DIR while this lives.
+class RuntimeFolder {
+public:
+    RuntimeFolder()
+        : saved_(qgetenv("XDG_RUNTIME_DIR")),
+          hadOne_(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+        QDir().mkpath(path());
+        QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path()));
+    }
+    ~RuntimeFolder() {
+        if (hadOne_)
+            qputenv("XDG_RUNTIME_DIR", saved_);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    }
+    QString path() const { return root_.filePath(QStringLiteral("runtime")); }
+
+private:
+    QTemporaryDir root_;
+    QByteArray saved_;
+    bool hadOne_;
+};
+
 QStringList FolderEntries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System |
                                   QDir::Hidden);
@@ -87,6 +120,10 @@ private slots:
     void failedWriteLeavesNothingPending_data();
     void failedWriteLeavesNothingPending();
     void oversizedFileIsRefusedUnread();
+    void scratchFolderFollowsTheRuntimeFolder_data();
+    void scratchFolderFollowsTheRuntimeFolder();
+    void fileChangedBeforeReplaceIsNotLost_data();
+    void fileChangedBeforeReplaceIsNotLost();
     void parseColour_data();
     void parseColour();
     void invalidColour_data();
@@ -152,7 +189,7 @@ void StoreTest::otherTypesFail() {
     WriteSettingsFile("[Stats]\n" + line + "\n");
     auto store = OpenSettingsStore();
     QCOMPARE(ErrorOf([&] { ReadSetting(*store, "Stats", "Wrong"); }),
-             QStringLiteral("Invalid data type for 'Wrong'"));
+             "Invalid data type for 'Wrong' in \"" + SettingsFilePath() + '"');
 }
 
 void StoreTest::changesByOthersAreSeen() {
@@ -173,7 +210,7 @@ void StoreTest::handEditedCommaInQuotes() {
              QStringLiteral("Sums for Anna, Ben and Cleo"));
     WriteSettingsFile("[Interface]\nCaption=Sums for Anna, Ben and Cleo\n");
     QCOMPARE(ErrorOf([&] { ReadSetting(*store, "Interface", "Caption"); }),
-             QStringLiteral("Invalid data type for 'Caption'"));
+             "Invalid data type for 'Caption' in \"" + SettingsFilePath() + '"');
 }
 
 void StoreTest::unwritableStoreFails() {
@@ -182,7 +219,7 @@ void StoreTest::unwritableStoreFails() {
     // A folder where the file should be: nothing can be written, even as root.
     QVERIFY(QDir().mkpath(SettingsFilePath()));
     QCOMPARE(ErrorOf([&] { WriteSetting(*store, "Interface", "Caption", "x"); }),
-             QStringLiteral("Failed to set data for 'Caption'. Is a directory"));
+             FailedToSetData("Caption") + "Is a directory");
 }
 
 void StoreTest::writeOverMalformedFileSucceeds_data() {
@@ -264,7 +301,9 @@ void StoreTest::failedWriteLeavesNothingPending_data() {
     QTest::addColumn<QString>("reason");
     QTest::newRow("full disk") << "full disk" << "No space left on device";
     QTest::newRow("read-only file") << "read-only file" << "Permission denied";
-    QTest::newRow("read-only folder") << "read-only folder" << "Permission denied";
+    QTest::newRow("read-only folder")
+        << "read-only folder"
+        << "The folder \"<folder>\" cannot be written (Permission denied)";
 }
 
 // A value that did not reach the disk is dropped: the next read shows the file
@@ -275,7 +314,9 @@ void StoreTest::failedWriteLeavesNothingPending() {
     QFETCH(QString, fault);
     QFETCH(QString, reason);
     TestEnvironment env;
+    const RuntimeFolder runtime;
     const QString folder = QFileInfo(SettingsFilePath()).absolutePath();
+    reason.replace("<folder>", folder);
     QVERIFY(QDir().mkpath(folder));
     std::optional<SmallDisk> disk;
     if (fault == "full disk") {
@@ -295,8 +336,8 @@ void StoreTest::failedWriteLeavesNothingPending() {
     {
         const WithoutRootOverride asAUser;
         for (int click = 0; click < 2; ++click)
-            QCOMPARE(ErrorOf([&] { UpdateCounter(*store, "Correct"); }),
-                     "Failed to set data for 'Correct'. " + reason);
+            QCOMPARE(ErrorOf([&] { UpdateCounter(*store, Setting::CorrectCount); }),
+                     FailedToSetData("Correct") + reason);
         QCOMPARE(ReadSetting(*store, "Stats", "Correct"), QStringLiteral("1"));
     }
     if (disk)
@@ -306,7 +347,7 @@ void StoreTest::failedWriteLeavesNothingPending() {
 
     WriteSettingsFile("[Stats]\nCorrect=100\nWrong=100\n");
     QCOMPARE(ReadSetting(*store, "Stats", "Wrong"), QStringLiteral("100"));
-    UpdateCounter(*store, "Wrong");
+    UpdateCounter(*store, Setting::WrongCount);
     QCOMPARE(ReadSetting(*store, "Stats", "Correct"), QStringLiteral("100"));
     QCOMPARE(ReadSetting(*store, "Stats", "Wrong"), QStringLiteral("101"));
     QCOMPARE(FolderEntries(folder), QStringList{QFileInfo(SettingsFilePath()).fileName()});
@@ -324,9 +365,9 @@ void StoreTest::oversizedFileIsRefusedUnread() {
     // build checks it.
     const QString tooLong(400'000, QChar(u'\u4e2d')); // three bytes each in UTF-8
     const QString grows = ErrorOf([&] { WriteSetting(*store, "Interface", "Caption", tooLong); });
-    QVERIFY2(grows.startsWith("Failed to set data for 'Caption'. The settings file would grow "
-                              "past 1 MiB"),
-             qPrintable(grows));
+    QVERIFY2(
+        grows.startsWith(FailedToSetData("Caption") + "The settings file would grow past 1 MiB"),
+        qPrintable(grows));
     QCOMPARE(ReadSetting(*store, "Interface", "Caption"), QStringLiteral("kept"));
 #endif
 
@@ -343,10 +384,133 @@ void StoreTest::oversizedFileIsRefusedUnread() {
             .arg(size);
     QCOMPARE(ErrorOf([&] { ReadSetting(*store, "Interface", "Caption"); }), tooLarge);
     QCOMPARE(ErrorOf([&] { WriteSetting(*store, "Interface", "Caption", "new"); }),
-             "Failed to set data for 'Caption'. " + tooLarge);
-    QCOMPARE(ErrorOf([&] { UpdateCounter(*store, "Correct"); }),
-             "Failed to set data for 'Correct'. " + tooLarge);
+             FailedToSetData("Caption") + tooLarge);
+    QCOMPARE(ErrorOf([&] { UpdateCounter(*store, Setting::CorrectCount); }),
+             FailedToSetData("Correct") + tooLarge);
     QCOMPARE(QFileInfo(SettingsFilePath()).size(), size);
+}
+
+void StoreTest::scratchFolderFollowsTheRuntimeFolder_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("runtimeServes"); // while the fault lasts
+    QTest::newRow("none") << "none" << true;
+    QTest::newRow("removed") << "removed" << false;
+    QTest::newRow("not set") << "not set" << false;
+    QTest::newRow("mode 0755") << "mode 0755" << false;
+    QTest::newRow("mode 1777") << "mode 1777" << false;
+    QTest::newRow("another user's") << "another user's" << false;
+    QTest::newRow("full") << "full" << false;
+}
+
+// A counter clicked before, during and after something happens to the runtime
+// folder: every click is counted, the scratch copy is edited in the runtime
+// folder whenever that can serve and beside the settings file otherwise, and
+// no scratch folder is left in either.
+void StoreTest::scratchFolderFollowsTheRuntimeFolder() {
+    QFETCH(QString, fault);
+    QFETCH(bool, runtimeServes);
+    TestEnvironment env;
+    const RuntimeFolder runtime;
+    const QString settingsFolder = QFileInfo(SettingsFilePath()).absolutePath();
+    QStringList served;
+    SetSettingsWriteHookForTesting([&](const QString& folder) { served << folder; });
+    const auto noHook = qScopeGuard([] { SetSettingsWriteHookForTesting(nullptr); });
+    auto store = OpenSettingsStore();
+    UpdateCounter(*store, Setting::CorrectCount);
+
+    std::optional<SmallDisk> disk;
+    const QByteArray native = QFile::encodeName(runtime.path());
+    if (fault == "removed") {
+        QVERIFY(QDir(runtime.path()).removeRecursively());
+    } else if (fault == "not set") {
+        qunsetenv("XDG_RUNTIME_DIR");
+    } else if (fault == "mode 0755") {
+        QVERIFY(::chmod(native.constData(), 0755) == 0);
+    } else if (fault == "mode 1777") {
+        QVERIFY(::chmod(native.constData(), 01777) == 0);
+    } else if (fault == "another user's") {
+        if (::chown(native.constData(), 65534, 65534) != 0)
+            QSKIP("giving a folder to another user needs root");
+    } else if (fault == "full") {
+        disk.emplace(runtime.path());
+        if (!disk->mounted())
+            QSKIP("mounting a small file system needs root");
+        QVERIFY(::chmod(native.constData(), 0700) == 0);
+        disk->fill();
+    }
+    UpdateCounter(*store, Setting::CorrectCount);
+    if (disk)
+        QCOMPARE(FolderEntries(runtime.path()), QStringList{"filler"});
+    disk.reset();
+
+    // Put right: the runtime folder serves again.
+    QVERIFY(QDir().mkpath(runtime.path()));
+    QVERIFY(::chmod(native.constData(), 0700) == 0);
+    QVERIFY(::chown(native.constData(), ::geteuid(), ::getegid()) == 0);
+    qputenv("XDG_RUNTIME_DIR", native);
+    UpdateCounter(*store, Setting::CorrectCount);
+
+    QCOMPARE(ReadSetting(*store, "Stats", "Correct"), QStringLiteral("3"));
+    const QString during = runtimeServes ? runtime.path() : settingsFolder;
+    QCOMPARE(served, QStringList({runtime.path(), during, runtime.path()}));
+    QCOMPARE(FolderEntries(runtime.path()), QStringList());
+    QCOMPARE(FolderEntries(settingsFolder), QStringList{QFileInfo(SettingsFilePath()).fileName()});
+}
+
+void StoreTest::fileChangedBeforeReplaceIsNotLost_data() {
+    QTest::addColumn<QString>("change"); // what another copy does just before the rename
+    QTest::addColumn<QString>("write");  // what this copy writes
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("counter raised, file replaced")
+        << "replace"
+        << "counter" << QByteArray("Correct=21 Wrong=5 Caption=old");
+    QTest::newRow("counter raised, file edited in place")
+        << "edit in place"
+        << "counter" << QByteArray("Correct=21 Wrong=5 Caption=old");
+    QTest::newRow("another value set") << "replace"
+                                       << "caption" << QByteArray("Correct=20 Wrong=5 Caption=new");
+    QTest::newRow("file removed") << "remove"
+                                  << "counter" << QByteArray("Correct=11 Wrong= Caption=old");
+}
+
+// Another copy writes after this one has looked at the file and before it
+// renames its new file into place (a copy that went on without the lock
+// while this one was stopped): its values are kept, and the counter adds one
+// to the newer count.
+void StoreTest::fileChangedBeforeReplaceIsNotLost() {
+    QFETCH(QString, change);
+    QFETCH(QString, write);
+    QFETCH(QByteArray, expected);
+    TestEnvironment env;
+    WriteSettingsFile("[Interface]\nCaption=old\n[Stats]\nCorrect=10\n");
+    auto store = OpenSettingsStore();
+    int calls = 0;
+    SetSettingsWriteHookForTesting([&](const QString&) {
+        if (calls++ > 0)
+            return;
+        const QByteArray path = QFile::encodeName(SettingsFilePath());
+        if (change == "remove") {
+            QVERIFY(::unlink(path.constData()) == 0);
+            return;
+        }
+        if (change == "replace")
+            QVERIFY(::unlink(path.constData()) == 0);
+        QFile file(SettingsFilePath());
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        file.write("[Interface]\nCaption=old\n[Stats]\nCorrect=20\nWrong=5\n");
+    });
+    const auto noHook = qScopeGuard([] { SetSettingsWriteHookForTesting(nullptr); });
+    if (write == "counter")
+        UpdateCounter(*store, Setting::CorrectCount);
+    else
+        WriteSetting(*store, "Interface", "Caption", "new");
+    const QByteArray stored = ("Correct=" + ReadSetting(*store, "Stats", "Correct") +
+                               " Wrong=" + ReadSetting(*store, "Stats", "Wrong") +
+                               " Caption=" + ReadSetting(*store, "Interface", "Caption"))
+                                  .toUtf8();
+    QCOMPARE(stored, expected);
+    QCOMPARE(FolderEntries(QFileInfo(SettingsFilePath()).absolutePath()),
+             QStringList{QFileInfo(SettingsFilePath()).fileName()});
 }
 
 void StoreTest::parseColour_data() {
@@ -458,7 +622,7 @@ void StoreTest::counterUpdate() {
     TestEnvironment env;
     WriteSettingsFile("[Stats]\n" + stored + "\nWrong=3\n");
     auto store = OpenSettingsStore();
-    UpdateCounter(*store, "Correct");
+    UpdateCounter(*store, Setting::CorrectCount);
     QCOMPARE(ReadSetting(*store, "Stats", "Correct"), expected);
     QCOMPARE(ReadSetting(*store, "Stats", "Wrong"), QStringLiteral("3"));
 }

@@ -1,6 +1,7 @@
 #include "Counter.h"
 #include "Error.h"
 #include "SettingsStore.h"
+#include "SettingsTable.h"
 #include "TestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -13,11 +14,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // The store under abuse from other processes: this binary runs itself as the
@@ -74,14 +78,14 @@ int Touch() {
 int Count(int times) {
     auto store = OpenSettingsStore();
     for (int i = 0; i < times; ++i)
-        UpdateCounter(*store, "Correct");
+        UpdateCounter(*store, Setting::CorrectCount);
     return 0;
 }
 
 int WriteForever() {
     auto store = OpenSettingsStore();
     for (int i = 0;; ++i) {
-        UpdateCounter(*store, "Correct");
+        UpdateCounter(*store, Setting::CorrectCount);
         WriteSetting(*store, "Interface", "Caption", QStringLiteral("written %1 times").arg(i));
         PrintLine(QStringLiteral("."));
     }
@@ -203,6 +207,7 @@ private slots:
     void liveLockIsLeftAlone();
     void twoCopiesLoseNoCount();
     void killedWritersLeaveNothingBehind();
+    void stoppedCopyNeverPutsAnOlderFileBack();
 };
 
 void StoreReliabilityTest::specialFileIsReportedAndLeftAlone_data() {
@@ -291,7 +296,7 @@ void StoreReliabilityTest::leftoversOfAKilledWriterAreCleared() {
     QCOMPARE(FolderEntries(SettingsFolder()), left);
     QElapsedTimer timer;
     timer.start();
-    UpdateCounter(*store, "Correct");
+    UpdateCounter(*store, Setting::CorrectCount);
     QVERIFY2(timer.elapsed() < kSlowWriteMs, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(ReadSetting(*store, "Stats", "Correct"), QStringLiteral("42"));
     QCOMPARE(FolderEntries(SettingsFolder()), left);
@@ -373,6 +378,76 @@ void StoreReliabilityTest::killedWritersLeaveNothingBehind() {
           "longest next write %lld ms",
           kKills, leftLock, leftTemporary, lastCount, longestWrite);
     QVERIFY2(longestWrite < kSlowWriteMs, qPrintable(QString::number(longestWrite)));
+}
+
+namespace {
+
+// True when another process holds the store's lock on the settings folder.
+bool LockIsHeldByAnother(const QString& folder) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd); // lets go at once of a lock it took
+    return held;
+}
+
+} // namespace
+
+// A copy stopped (SIGSTOP) while it holds the lock in the middle of its
+// counter updates, clicks counted here meanwhile, then the copy let go on
+// (SIGCONT): every click of both is counted; the stopped copy never puts its
+// older file back. Only the first click here waits the lock's full time.
+void StoreReliabilityTest::stoppedCopyNeverPutsAnOlderFileBack() {
+    constexpr int kRounds = 3;
+    constexpr int kCopyUpdates = 300;
+    constexpr int kClicksWhileStopped = 4;
+    TestEnvironment env;
+    WriteFile(SettingsFilePath(), "[Stats]\nCorrect=0\n");
+    auto store = OpenSettingsStore();
+    qint64 expected = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        Copy copy({QString::fromLatin1(kCount), QString::number(kCopyUpdates)});
+        const pid_t pid = pid_t(copy.process().processId());
+        QVERIFY(copy.process().waitForStarted(10000));
+        // Stopped at a random moment until it is stopped holding the lock.
+        bool holding = false;
+        for (int attempt = 0; attempt < 2000 && !holding; ++attempt) {
+            QThread::usleep(QRandomGenerator::global()->bounded(3000));
+            ::kill(pid, SIGSTOP);
+            siginfo_t info{};
+            ::waitid(P_PID, id_t(pid), &info, WSTOPPED | WEXITED | WNOWAIT);
+            QVERIFY2(info.si_code != CLD_EXITED, "the copy finished before it was stopped");
+            holding = LockIsHeldByAnother(SettingsFolder());
+            if (!holding)
+                ::kill(pid, SIGCONT);
+        }
+        QVERIFY2(holding, "the copy was never stopped while it held the lock");
+
+        QList<qint64> clickMs;
+        for (int click = 0; click < kClicksWhileStopped; ++click) {
+            QElapsedTimer timer;
+            timer.start();
+            UpdateCounter(*store, Setting::CorrectCount);
+            clickMs << timer.elapsed();
+        }
+        ::kill(pid, SIGCONT);
+        QVERIFY2(copy.process().waitForFinished(120000), "the copy did not finish");
+        QCOMPARE(copy.process().exitCode(), 0);
+        expected += kCopyUpdates + kClicksWhileStopped;
+        const qint64 counted = ReadSetting(*store, "Stats", "Correct").toLongLong();
+        QStringList took;
+        for (qint64 ms : clickMs)
+            took << QString::number(ms);
+        qInfo("round %d: %lld of %lld counted; clicks while the copy was stopped took %s ms", round,
+              counted, expected, qPrintable(took.join(QStringLiteral(", "))));
+        QCOMPARE(counted, expected);
+        // Only the first click of a run waits the whole time for a stopped copy.
+        for (int click = 1; click < clickMs.size(); ++click)
+            QVERIFY2(clickMs[click] < kSlowWriteMs, qPrintable(QString::number(clickMs[click])));
+    }
+    QCOMPARE(FolderEntries(SettingsFolder()), QStringList{"Sumquill 1.10.ini"});
 }
 
 int main(int argc, char** argv) {
