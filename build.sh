@@ -32,8 +32,8 @@ package_packages=(
 )
 test_packages=(
     "${package_packages[@]}"
-    # sqlite3 opens the history in the tests
-    sqlite3
+    # sqlite3 opens the history in the tests; strace watches which thread writes
+    sqlite3 strace
     # a real X server and audio server for the tests that need them
     xvfb xauth xdotool pulseaudio pulseaudio-utils
     # the desktop files' validators, and xprop for the installed program's window
