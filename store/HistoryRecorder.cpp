@@ -3,6 +3,7 @@
 #include "DiskWriter.h"
 #include "Error.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QUuid>
 #include <deque>
@@ -54,11 +55,23 @@ public:
 
     void add(Entry entry) {
         Entries.push_back(std::move(entry));
+        // While the file is locked each attempt waits out the history's busy
+        // timeout: answers that come sooner after a failed attempt than it
+        // took wait behind it, so that the writer's other work goes on.
+        if (!Failing.isEmpty() && FailedAttemptMs >= LongAttemptMs &&
+            !SinceFailure.hasExpired(FailedAttemptMs)) {
+            HeardBack(answers());
+            return;
+        }
         write();
     }
 
     void write() {
+        QElapsedTimer attempt;
+        attempt.start();
         const QString problem = writeWaiting();
+        FailedAttemptMs = attempt.elapsed();
+        SinceFailure.start();
         // Said when writing starts to fail, or fails anew for another reason;
         // not again for every answer that joins the wait.
         if (!problem.isEmpty() && problem != Failing)
@@ -112,11 +125,16 @@ private:
         return count;
     }
 
+    // An attempt this long was waiting for a lock, not failing at once.
+    static constexpr qint64 LongAttemptMs = 50;
+
     HistoryRecorder::HistorySource Source;
     Tell TellUser;
     Heard HeardBack;
     std::deque<Entry> Entries;
     QString Failing;
+    QElapsedTimer SinceFailure;
+    qint64 FailedAttemptMs = 0;
 };
 
 HistoryRecorder::HistoryRecorder(HistorySource history, Reporter report, Clock clock,
@@ -193,6 +211,10 @@ void HistoryRecorder::endSet(SetEnd how) {
 }
 
 void HistoryRecorder::retry() {
+    // One attempt at a time: a locked file can hold one longer than the timer's period.
+    if (RetryPending)
+        return;
+    RetryPending = true;
     send([](HistoryQueue& queue) { queue.write(); });
 }
 
@@ -212,6 +234,7 @@ void HistoryRecorder::send(std::function<void(HistoryQueue&)> step) {
 
 void HistoryRecorder::heard(int waiting) {
     Waiting = waiting;
+    RetryPending = false;
     if (waiting > 0 && !Finished) {
         if (!RetryTimer.isActive())
             RetryTimer.start();

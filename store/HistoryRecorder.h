@@ -19,8 +19,9 @@ class HistoryQueue;
 // The writes go to the program's disk writer (see DiskWriter.h) the moment
 // they are known, and run there in order; without a writer they run at once.
 // A write that cannot be made now is kept in memory, in order, and tried again
-// with the next one, on a timer, and once more at finish(): nothing answered
-// is dropped while the program runs. The user is told when writing starts to
+// with the next one (no sooner after a failed attempt than that attempt took),
+// on a timer, and once more at finish(): nothing answered is dropped while the
+// program runs. The user is told when writing starts to
 // fail, and at finish() when answers could not be kept, each time with how
 // many answers wait.
 class HistoryRecorder : public QObject {
@@ -66,6 +67,7 @@ private:
     Clock Now;
     QTimer RetryTimer;
     int Waiting = 0;
+    bool RetryPending = false;
     bool Finished = false;
 
     QString SetToken;

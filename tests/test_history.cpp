@@ -491,9 +491,11 @@ private slots:
                      QStringList{"1"});
             return;
         }
-        if (tryAgain == u"next answer")
+        if (tryAgain == u"next answer") {
+            // No sooner after the last failed attempt than that attempt took.
+            QTest::qWait(150);
             answer();
-        else if (tryAgain == u"timer")
+        } else if (tryAgain == u"timer")
             recorder->retry(); // what the timer calls
         else
             recorder.reset();
