@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 static long delay_ms(void) {
@@ -15,6 +16,15 @@ static long delay_ms(void) {
         ms = text ? atol(text) : 50;
     }
     return ms;
+}
+
+// The next definition of `name`, the C library's; ISO C has no cast from
+// dlsym's object pointer to a function pointer, so its bytes are copied.
+static int (*real_call(const char* name))(int) {
+    int (*call)(int) = NULL;
+    void* symbol = dlsym(RTLD_NEXT, name);
+    memcpy(&call, &symbol, sizeof call);
+    return call;
 }
 
 static void wait_for_disk(void) {
@@ -27,7 +37,7 @@ static void wait_for_disk(void) {
 int fsync(int fd) {
     static int (*real)(int);
     if (!real)
-        real = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+        real = real_call("fsync");
     const int saved = errno;
     wait_for_disk();
     errno = saved;
@@ -37,7 +47,7 @@ int fsync(int fd) {
 int fdatasync(int fd) {
     static int (*real)(int);
     if (!real)
-        real = (int (*)(int))dlsym(RTLD_NEXT, "fdatasync");
+        real = real_call("fdatasync");
     const int saved = errno;
     wait_for_disk();
     errno = saved;
