@@ -41,6 +41,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -96,6 +97,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         char* argv[] = {const_cast<char*>("stdbuf"), const_cast<char*>("-oL"),
                         const_cast<char*>("pactl"), const_cast<char*>("subscribe"), nullptr};
         const bool started = posix_spawnp(&pid_, "stdbuf", &actions, nullptr, argv, environ) == 0;
