@@ -6,10 +6,7 @@
 #include <chrono>
 #include <exception>
 
-DiskWriter::DiskWriter() : Thread([this] { run(); }) {
-    const std::lock_guard lock(Mutex);
-    WriterId = Thread.get_id();
-}
+DiskWriter::DiskWriter() : Thread([this] { run(); }) {}
 
 DiskWriter::~DiskWriter() {
     finish();
@@ -32,7 +29,7 @@ quint64 DiskWriter::post(Job job) {
 
 bool DiskWriter::waitFor(quint64 ticket, int timeoutMs) {
     std::unique_lock lock(Mutex);
-    const auto done = [&] { return RunCount >= ticket || (Stopping && Jobs.empty()); };
+    const auto done = [&] { return RunCount >= ticket || Ended; };
     if (timeoutMs < 0) {
         Ran.wait(lock, done);
         return true;
@@ -55,13 +52,9 @@ void DiskWriter::finish() {
         Stopping = true;
     }
     Posted.notify_one();
-    if (Thread.joinable() && std::this_thread::get_id() != WriterId)
+    // A job that finishes its own writer cannot wait for itself.
+    if (Thread.joinable() && std::this_thread::get_id() != Thread.get_id())
         Thread.join();
-}
-
-bool DiskWriter::onWriterThread() const {
-    const std::lock_guard lock(Mutex);
-    return std::this_thread::get_id() == WriterId;
 }
 
 void DiskWriter::run() {
@@ -70,8 +63,10 @@ void DiskWriter::run() {
         {
             std::unique_lock lock(Mutex);
             Posted.wait(lock, [&] { return Stopping || !Jobs.empty(); });
-            if (Jobs.empty())
+            if (Jobs.empty()) {
+                Ended = true;
                 break;
+            }
             job = std::move(Jobs.front());
             Jobs.pop_front();
         }

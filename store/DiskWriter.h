@@ -36,19 +36,17 @@ public:
     // Runs what is queued, then ends the thread. Later calls do nothing.
     void finish();
 
-    bool onWriterThread() const;
-
 private:
     void run();
 
-    mutable std::mutex Mutex;
+    std::mutex Mutex;
     std::condition_variable Posted;
     std::condition_variable Ran;
     std::deque<Job> Jobs;
     quint64 PostedCount = 0;
     quint64 RunCount = 0;
     bool Stopping = false;
-    std::thread::id WriterId;
+    bool Ended = false;
     std::thread Thread;
 };
 
