@@ -34,8 +34,8 @@ test_packages=(
     "${package_packages[@]}"
     # the compiler cache: the test command builds the project three times
     ccache
-    # sqlite3 opens the history in the tests
-    sqlite3
+    # sqlite3 opens the history in the tests; strace watches which thread writes
+    sqlite3 strace
     # a real X server and audio server for the tests that need them
     xvfb xauth xdotool pulseaudio pulseaudio-utils
     # the desktop files' validators, and xprop for the installed program's window

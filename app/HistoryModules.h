@@ -10,8 +10,10 @@ class TForm1;
 // own, loaded the first time they are needed, so that start-up maps neither
 // Qt SQL nor Qt Charts.
 
-// This user's history, opened from the module "history" at the first call.
-// Throws SumquillError when the module cannot be loaded.
+// This user's history for the progress window, opened from the module
+// "history" at the first call. Throws SumquillError when the module cannot be
+// loaded. The answers are written through a history of their own, on the
+// disk writer's thread.
 History& UserHistory();
 
 // The progress window over this user's history, shown modally; `lines` are
@@ -19,8 +21,11 @@ History& UserHistory();
 void OpenProgressWindow(QWidget* parent, const QStringList& lines);
 
 // Keeps the sets played in `window` in the history, through a recorder the
-// window owns.
+// window owns that follows the window's set.
 void KeepHistory(TForm1& window);
 
-// The progress window over `window`, once what its recorder holds is written.
+// How long the progress window waits for the answers queued before it opens.
+inline constexpr int ProgressWaitMs = 1000;
+
+// The progress window over `window`, once what its recorder sent is written.
 void OpenProgressWindow(TForm1& window);

@@ -11,7 +11,12 @@
 #include "TForm6.h"
 #include "WindowPlacement.h"
 
-void WireMainWindow(TForm1& window, SettingsStore& store) {
+void WireMainWindow(TForm1& window, SettingsStore& store,
+                    const std::function<void(TForm1&)>& keepRecords) {
+    // Receivers of one signal run in the order they were connected: records
+    // before the modal statistics window.
+    if (keepRecords)
+        keepRecords(window);
     // Each opening builds a fresh dialog, which destroys itself once exec()
     // returns, however it was closed.
     window.setPopupEntries({

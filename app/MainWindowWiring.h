@@ -4,14 +4,20 @@
 // popup menu's entries, the statistics at a set's end, and what OK in the
 // settings dialog brings to the main window.
 
+#include <functional>
+
 class SettingsStore;
 class TForm1;
 class TForm4;
 class TForm6;
 
-// Gives the window its popup entries and its statistics window. The store must
-// outlive the window.
-void WireMainWindow(TForm1& window, SettingsStore& store);
+// Gives the window its popup entries and its statistics window, and lets
+// `keepRecords` (when given) follow the window's set first: whatever keeps a
+// record of a set hears of its end before the statistics window runs modally
+// inside that signal, so a record never waits for the child to close it. The
+// store must outlive the window.
+void WireMainWindow(TForm1& window, SettingsStore& store,
+                    const std::function<void(TForm1&)>& keepRecords = nullptr);
 
 // A settings or about dialog over the window, wired to it, not yet shown. It is
 // destroyed when it closes, or with the window.

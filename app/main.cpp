@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "DiskWriter.h"
 #include "ErrorBox.h"
 #include "Files.h"
 #include "Fonts.h"
@@ -78,16 +79,26 @@ int RunProgram(int argc, char* argv[]) {
     if (!store)
         return 1;
 
+    // From here on the GUI thread writes nothing: settings and history writes
+    // go to this thread, in order, and a quit waits for them.
+    DiskWriter diskWriter;
+    SetProgramDiskWriter(&diskWriter);
+    SetWriteFailureReporter(&ShowErrorBox);
+
     InstallFontSubstitutions();
     TForm1 mainWindow;
-    WireMainWindow(mainWindow, *store);
-    KeepHistory(mainWindow);
+    WireMainWindow(mainWindow, *store, &KeepHistory);
     // The window measures its first words once it is mapped (see TForm1).
     mainWindow.show();
     singleCopy.serve([&mainWindow](const QByteArray& token) { BringToFront(mainWindow, token); });
     // The sound stack loads beside the first frame, in time for the intro's sound.
     PrepareSound();
-    return app.exec();
+    const int exitCode = app.exec();
+    diskWriter.finish();
+    SetProgramDiskWriter(nullptr);
+    // A write that failed at the very end is still told.
+    QCoreApplication::sendPostedEvents(&app, QEvent::MetaCall);
+    return exitCode;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "Pickers.h"
 #include "SettingsStore.h"
 #include "SettingsTable.h"
+#include "SettingsWrites.h"
 #include "ShippedPacks.h"
 #include "SoundPlayer.h"
 #include "TextLabel.h"
@@ -591,19 +592,21 @@ void TForm4::storeEverything() {
     // A blank caption, never an empty one, which would count as not set.
     if (Edit1->text().isEmpty())
         Edit1->setText(QStringLiteral(" "));
-    writeSetting(Setting::Caption, Edit1->text());
-    emit captionStored(Edit1->text());
+    // One replacement of the file for all of them, made by the disk writer.
+    QList<SettingText> values;
+    const auto add = [&](const SettingDefinition& setting, const QString& text) {
+        if (!Unread.contains(NameOf(setting)))
+            values.append({SectionOf(setting), NameOf(setting), text});
+    };
+    add(Setting::Caption, Edit1->text());
     for (int pair = 0; pair < int(Switches.size()); ++pair)
-        writeSetting(*Switches[pair].setting, switchText(pair));
+        add(*Switches[pair].setting, switchText(pair));
     for (int row = 0; row < PathCount; ++row)
-        writeSetting(*PathRows[row].setting, PathEdits[row]->text());
+        add(*PathRows[row].setting, PathEdits[row]->text());
     for (int i = 0; i < ColourCount; ++i)
-        writeSetting(*ColourSquares[i].setting, FormatColourText(Squares[i]->colour()));
-}
-
-void TForm4::writeSetting(const SettingDefinition& setting, const QString& text) {
-    if (!Unread.contains(NameOf(setting)))
-        WriteSetting(Store, setting, text);
+        add(*ColourSquares[i].setting, FormatColourText(Squares[i]->colour()));
+    StoreSettings(Store, values);
+    emit captionStored(Edit1->text());
 }
 
 void TForm4::reloadLanguagePack() {

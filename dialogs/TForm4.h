@@ -82,7 +82,6 @@ private:
     void setPath(int row, const QString& path, const QString& playWord);
     void showPreview(int pair);
     void storeEverything();
-    void writeSetting(const SettingDefinition& setting, const QString& text);
     void reloadLanguagePack();
     QString line(int n) const;
     QRadioButton* yesButton(int pair) const;

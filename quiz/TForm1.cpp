@@ -5,7 +5,6 @@
 #include "Accessibility.h"
 #include "ColourText.h"
 #include "Colours.h"
-#include "Counter.h"
 #include "Desktop.h"
 #include "Error.h"
 #include "ErrorBox.h"
@@ -15,6 +14,7 @@
 #include "Maker.h"
 #include "PackLines.h"
 #include "SettingsTable.h"
+#include "SettingsWrites.h"
 #include "SoundPlayer.h"
 #include "TextLabel.h"
 #include "WindowPlacement.h"
@@ -520,9 +520,9 @@ void TForm1::Correct() {
     const bool last = Quiz.state().QuestionIndex + 1 == QuizSet::QuestionsPerSet;
     Announce(*this, line(PackLine::Correct) + u' ' + spoken + u' ' +
                         line(last ? PackLine::Spoken::Results : PackLine::Spoken::NextQuestion));
-    // The child sees the answer before the counter goes to disk.
+    // The child sees the answer before anything else is done for the click.
     repaint();
-    UpdateCounter(*SettingsKey, Setting::CorrectCount);
+    CountAnswer(*SettingsKey, Setting::CorrectCount);
     playSound(Setting::CorrectSound);
 }
 
@@ -530,7 +530,7 @@ void TForm1::Wrong() {
     showFeedback(PackLine::Wrong, Setting::WrongColour, Setting::WrongShadowColour);
     Announce(*this, line(PackLine::Wrong));
     repaint();
-    UpdateCounter(*SettingsKey, Setting::WrongCount);
+    CountAnswer(*SettingsKey, Setting::WrongCount);
     playSound(Setting::WrongSound);
 }
 

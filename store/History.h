@@ -5,6 +5,8 @@
 // the database behind it lives in a module loaded when first needed, so that
 // start-up maps no SQL library.
 
+#include "Error.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -26,6 +28,13 @@ struct SolvedQuestion {
 };
 
 enum class SetEnd { Finished, LeftByBack };
+
+// A write that was made, in a fresh file because the old one could not be
+// used: told to the user, never made again.
+class HistoryNotice : public SumquillError {
+public:
+    using SumquillError::SumquillError;
+};
 
 // One line of the progress table: an operation at a level.
 struct ProgressFigures {
@@ -58,7 +67,8 @@ public:
     virtual ~History() = default;
 
     // Each call is one committed transaction. Throws SumquillError naming the
-    // file when it cannot be written; see HistoryProblem.
+    // file when it was not written, HistoryNotice when it was but the user must
+    // hear why the file changed.
     virtual void recordQuestion(const SolvedQuestion& solved) = 0;
     virtual void endSet(const QString& setToken, const QDateTime& ended, SetEnd how) = 0;
 

@@ -4,51 +4,71 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QSet>
+#include <QTimer>
 #include <functional>
-#include <optional>
+#include <memory>
 
-// Follows the play of a set and writes each question to the history once it
-// is solved: the wrong clicks before the right one and the time it took. The
-// history is asked for only when the first question is solved, so a run
-// without answers never loads it.
+class HistoryQueue;
+
+// Follows the rules of a set through their signals (a question shown, a
+// question solved with the wrong clicks before it, the set's end) and keeps
+// each solved question and each played set's end in the history. The history
+// is asked for only when the first question is solved, so a run without
+// answers never loads it.
 //
-// The write waits until control is back in the event loop, so that the
-// feedback of the click is on screen first; whatever comes next (another
-// click, the next question, the end of the set, quitting) writes anything
-// still waiting before it goes on. A click that was answered is thus kept.
+// The writes go to the program's disk writer (see DiskWriter.h) the moment
+// they are known, and run there in order; without a writer they run at once.
+// A write that cannot be made now is kept in memory, in order, and tried again
+// with the next one (no sooner after a failed attempt than that attempt took),
+// on a timer, and once more at finish(): nothing answered is dropped while the
+// program runs. The user is told when writing starts to
+// fail, and at finish() when answers could not be kept, each time with how
+// many answers wait.
 class HistoryRecorder : public QObject {
     Q_OBJECT
 
 public:
-    // The history, loaded on first use; it may throw SumquillError.
+    // The history, asked for on the thread that writes; it may throw SumquillError.
     using HistorySource = std::function<History&()>;
-    // Tells the user about a history that cannot be written; each message once.
+    // Tells the user about the history, on the recorder's thread.
     using Reporter = std::function<void(const QString& message)>;
     using Clock = std::function<QDateTime()>;
 
+    static constexpr int RetryIntervalMs = 5000;
+
     HistoryRecorder(HistorySource history, Reporter report,
                     Clock clock = &QDateTime::currentDateTime, QObject* parent = nullptr);
+    // Makes the last attempt (finish()) unless it was made.
     ~HistoryRecorder() override;
 
     // A question is on view; the first after a set's end starts a new set.
     void questionShown(int operation, int level, const QString& question, const QString& answer);
-    // A click on an answer was judged. The first right one records the question.
-    void answerJudged(bool right);
+    // The question on view was solved after `wrongClicks` wrong answers.
+    void questionSolved(int wrongClicks);
     void setFinished();
     void setLeft();
 
-    // Writes what is waiting now.
-    void flush();
+    // Tries again what waits; the timer calls it while anything does.
+    void retry();
+    // The last attempt, at quit: what still cannot be written is told with
+    // its count. Later answers are no longer recorded.
+    void finish();
+
+    // Answers waiting to be written, as last heard from the writes.
+    int waiting() const { return Waiting; }
+    const QTimer& retryTimer() const { return RetryTimer; }
 
 private:
     void endSet(SetEnd how);
-    void write(const std::function<void(History&)>& work);
+    void send(std::function<void(HistoryQueue&)> step);
+    void heard(int waiting);
 
-    HistorySource Source;
-    Reporter Report;
+    std::shared_ptr<HistoryQueue> Queue;
     Clock Now;
-    QSet<QString> Reported;
+    QTimer RetryTimer;
+    int Waiting = 0;
+    bool RetryPending = false;
+    bool Finished = false;
 
     QString SetToken;
     QDateTime SetStarted;
@@ -56,6 +76,5 @@ private:
     bool SetWritten = false;
     SolvedQuestion Current;
     QElapsedTimer SinceShown;
-    bool Solved = true; // nothing on view yet
-    std::optional<SolvedQuestion> Waiting;
+    bool OnView = false; // a question is on view and not yet solved
 };

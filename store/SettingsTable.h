@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PendingSettings.h"
 #include "Product.h"
 #include "SettingsStore.h"
 
@@ -198,8 +199,11 @@ inline QString DefaultText(const SettingDefinition& setting, const QString& exec
                : value;
 }
 
-// A setting read and written by its definition.
+// A setting read and written by its definition. A value queued for the disk
+// and not yet written is what the user chose last, so it is read first.
 inline QString ReadSetting(SettingsStore& store, const SettingDefinition& setting) {
+    if (auto pending = PendingSetting(store.filePath(), SectionOf(setting), NameOf(setting)))
+        return *pending;
     return ReadSetting(store, SectionOf(setting), NameOf(setting));
 }
 

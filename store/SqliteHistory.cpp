@@ -21,7 +21,6 @@ constexpr int SqliteReadOnly = 8;
 constexpr int SqliteCorrupt = 11;
 constexpr int SqliteCantOpen = 14;
 constexpr int SqliteNotADatabase = 26;
-constexpr int BusyTimeoutMs = 10000;
 
 const QString DayFormat = QStringLiteral("yyyy-MM-dd");
 
@@ -138,9 +137,10 @@ constexpr int NewerSchema = -2;
 }
 } // namespace
 
-SqliteHistory::SqliteHistory(QString path)
+SqliteHistory::SqliteHistory(QString path, int busyTimeoutMs)
     : Path(std::move(path)),
-      Connection(QStringLiteral("history-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+      Connection(QStringLiteral("history-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      BusyTimeoutMs(busyTimeoutMs) {}
 
 SqliteHistory::~SqliteHistory() {
     close();
@@ -272,30 +272,35 @@ template <typename Work> auto SqliteHistory::guarded(Work work) {
         return work();
     } catch (const Failure& failure) {
         if (!failure.fileUnusable()) {
-            throw SumquillError(QStringLiteral("The history file \"%1\" cannot be written: %2. "
-                                               "The quiz goes on; this answer was not kept")
+            // What becomes of the answer is the caller's to say.
+            throw SumquillError(QStringLiteral("The history file \"%1\" cannot be written: %2")
                                     .arg(QDir::toNativeSeparators(Path), failure.reason));
         }
         const QString aside = moveAside();
         if (aside.isEmpty()) {
             throw SumquillError(
                 QStringLiteral("The history file \"%1\" cannot be used (%2) and cannot be "
-                               "moved aside. The quiz goes on; answers are not kept")
+                               "moved aside")
                     .arg(QDir::toNativeSeparators(Path), failure.reason));
         }
         QString outcome;
+        bool written = false;
         try {
             open();
             work();
+            written = true;
             outcome = QStringLiteral("a new history has been started");
         } catch (const Failure& again) {
             close();
             outcome = QStringLiteral("a new one cannot be started either (%1)").arg(again.reason);
         }
-        throw SumquillError(QStringLiteral("The history file \"%1\" cannot be used (%2). It has "
-                                           "been moved aside as \"%3\", and %4")
-                                .arg(QDir::toNativeSeparators(Path), failure.reason,
-                                     QDir::toNativeSeparators(aside), outcome));
+        const QString message = QStringLiteral("The history file \"%1\" cannot be used (%2). It "
+                                               "has been moved aside as \"%3\", and %4")
+                                    .arg(QDir::toNativeSeparators(Path), failure.reason,
+                                         QDir::toNativeSeparators(aside), outcome);
+        if (written)
+            throw HistoryNotice(message);
+        throw SumquillError(message);
     }
 }
 

@@ -17,7 +17,8 @@ class QSqlQuery;
 // want of room leaves the file as it is and throws a message naming it.
 class SqliteHistory : public History {
 public:
-    explicit SqliteHistory(QString path);
+    // A write waits up to `busyTimeoutMs` for another connection's lock.
+    explicit SqliteHistory(QString path, int busyTimeoutMs = 10000);
     ~SqliteHistory() override;
     SqliteHistory(const SqliteHistory&) = delete;
     SqliteHistory& operator=(const SqliteHistory&) = delete;
@@ -46,6 +47,7 @@ private:
 
     QString Path;
     QString Connection;
+    int BusyTimeoutMs;
     bool Open = false;
 };
 

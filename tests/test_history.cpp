@@ -1,7 +1,9 @@
 // The history of answers on temporary databases: what a set and its questions
 // leave behind, the figures of the progress window by local calendar day, the
-// export read back by a real CSV reader, bad files, and two writers at once.
+// export read back by a real CSV reader, bad files, and two writers at once;
+// the recorder on the disk writer, and answers kept while the file is locked.
 
+#include "DiskWriter.h"
 #include "Error.h"
 #include "HistoryRecorder.h"
 #include "SqliteHistory.h"
@@ -15,6 +17,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -90,22 +93,22 @@ private slots:
         QVERIFY(folder.removeRecursively() && folder.mkpath(Dir.path()));
     }
 
+    void cleanup() { SetProgramDiskWriter(nullptr); }
+
     void recorderKeepsEveryFieldOfQuestionsAndSets() {
         QDateTime now = At("2026-12-14T09:00:00.000+01:00");
         QStringList reports;
         SqliteHistory history(Path);
         HistoryRecorder recorder([&]() -> History& { return history; },
                                  [&](const QString& m) { reports << m; }, [&] { return now; });
-        // Set one: right at once, then two wrong clicks before the right one,
-        // a wrong click after the right one (not kept), then Back.
+        // Set one: right at once (a second report of it changes nothing), then
+        // two wrong clicks before the right one, then Back.
         recorder.questionShown(3, 2, QStringLiteral("7 x 8 = ?"), QStringLiteral("56"));
         now = now.addSecs(4);
-        recorder.answerJudged(true);
-        recorder.answerJudged(false);
+        recorder.questionSolved(0);
+        recorder.questionSolved(0);
         recorder.questionShown(3, 2, QStringLiteral("6 x 9 = ?"), QStringLiteral("54"));
-        recorder.answerJudged(false);
-        recorder.answerJudged(false);
-        recorder.answerJudged(true);
+        recorder.questionSolved(2);
         recorder.questionShown(3, 2, QStringLiteral("4 x 4 = ?"), QStringLiteral("16"));
         now = now.addSecs(60);
         recorder.setLeft();
@@ -114,7 +117,7 @@ private slots:
         recorder.setLeft();
         // Set three: one question, then finished.
         recorder.questionShown(4, 3, QStringLiteral("84 : 12 = ?"), QStringLiteral("7"));
-        recorder.answerJudged(true);
+        recorder.questionSolved(0);
         recorder.setFinished();
         QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
 
@@ -378,34 +381,142 @@ private slots:
         QCOMPARE(QDir(Dir.path()).entryList({QStringLiteral("history-bad-*")}), QStringList());
     }
 
-    // The write waits for the event loop, after the click's feedback is
-    // painted; anything that comes next writes it first.
-    void recorderWritesAfterTheClickAndBeforeWhatFollows() {
-        SqliteHistory history(Path);
-        int writes = 0;
-        HistoryRecorder recorder(
-            [&]() -> History& {
-                ++writes;
-                return history;
-            },
-            [](const QString& m) { QFAIL(qPrintable(m)); });
-        recorder.questionShown(2, 1, QStringLiteral("9 - 4 = ?"), QStringLiteral("5"));
-        recorder.answerJudged(true);
-        QCOMPARE(writes, 0);
-        QCoreApplication::processEvents();
-        QCOMPARE(writes, 1);
-        recorder.questionShown(2, 1, QStringLiteral("8 - 4 = ?"), QStringLiteral("4"));
-        recorder.answerJudged(true);
-        recorder.questionShown(2, 1, QStringLiteral("7 - 4 = ?"), QStringLiteral("3"));
-        QCOMPARE(writes, 2);
-        recorder.answerJudged(true);
-        recorder.setLeft();
-        QCOMPARE(writes, 4);
-        QCOMPARE(Rows(Path, QStringLiteral("SELECT number, question FROM questions")),
-                 QStringList({"1|9 - 4 = ?", "2|8 - 4 = ?", "3|7 - 4 = ?"}));
+    // In the program the recorder hands every write to the disk writer the
+    // moment it knows it: the history is only ever touched on the writer's
+    // thread, in the order of play, and the set's end is written at once.
+    void recorderWritesOnTheDiskWriterInOrder() {
+        QSet<QThread*> threads;
+        std::unique_ptr<SqliteHistory> history;
+        DiskWriter writer;
+        SetProgramDiskWriter(&writer);
+        {
+            HistoryRecorder recorder(
+                [&]() -> History& {
+                    threads.insert(QThread::currentThread());
+                    if (!history)
+                        history = std::make_unique<SqliteHistory>(Path);
+                    return *history;
+                },
+                [](const QString& m) { QFAIL(qPrintable(m)); });
+            for (int i = 0; i < 10; ++i) {
+                recorder.questionShown(2, 1, QStringLiteral("%1 - 4 = ?").arg(i + 4),
+                                       QString::number(i));
+                recorder.questionSolved(i % 3);
+            }
+            recorder.setFinished();
+            QVERIFY(writer.drain(30000));
+            QCOMPARE(Rows(Path, QStringLiteral("SELECT outcome, answered, wrong_clicks FROM sets")),
+                     QStringList{"finished|10|9"});
+            recorder.finish();
+            writer.post([&] { history.reset(); });
+            writer.finish();
+        }
+        SetProgramDiskWriter(nullptr);
+        QCOMPARE(threads.size(), 1);
+        QVERIFY(!threads.contains(QThread::currentThread()));
+        QStringList expected;
+        for (int i = 0; i < 10; ++i)
+            expected << QStringLiteral("%1|%2 - 4 = ?|%3").arg(i + 1).arg(i + 4).arg(i % 3);
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT number, question, wrong_clicks FROM questions "
+                                           "ORDER BY id")),
+                 expected);
     }
 
-    // The recorder tells the user once per message and the quiz goes on.
+    // Another connection holds the write lock for longer than the history
+    // waits: the answers wait in memory, in order, the user is told once how
+    // many wait, and all of them arrive once the lock is let go, whether the
+    // next answer, the retry timer or the quit is the first to try again.
+    // Held past the quit, the last word says how many answers were lost.
+    void answersWaitWhileTheFileIsLocked_data() {
+        QTest::addColumn<int>("whileHeld");
+        QTest::addColumn<bool>("leaveTheSet");
+        QTest::addColumn<QString>("tryAgain");
+        QTest::newRow("one answer, the next answer") << 1 << false << "next answer";
+        QTest::newRow("three answers and Back, the next answer") << 3 << true << "next answer";
+        QTest::newRow("two answers, the timer") << 2 << false << "timer";
+        QTest::newRow("two answers and Back, the quit") << 2 << true << "quit";
+        QTest::newRow("held past the quit") << 2 << false << "never";
+    }
+    void answersWaitWhileTheFileIsLocked() {
+        QFETCH(int, whileHeld);
+        QFETCH(bool, leaveTheSet);
+        QFETCH(QString, tryAgain);
+        SqliteHistory history(Path, 100);
+        QStringList reports;
+        int solved = 0;
+        auto recorder = std::make_unique<HistoryRecorder>([&]() -> History& { return history; },
+                                                          [&](const QString& m) { reports << m; });
+        const auto answer = [&] {
+            ++solved;
+            recorder->questionShown(1, 1, QStringLiteral("%1 + 1 = ?").arg(solved),
+                                    QString::number(solved + 1));
+            recorder->questionSolved(0);
+        };
+        answer();
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT COUNT(*) FROM questions")), QStringList{"1"});
+
+        QStringList held;
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+            db.setDatabaseName(Path);
+            QVERIFY(db.open());
+            QSqlQuery lock(db);
+            QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            for (int i = 0; i < whileHeld; ++i)
+                answer();
+            if (leaveTheSet)
+                recorder->setLeft();
+            QCOMPARE(recorder->waiting(), whileHeld);
+            QVERIFY(recorder->retryTimer().isActive());
+            if (tryAgain == u"never") {
+                recorder.reset();
+            } else {
+                QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+            }
+            held = reports;
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+
+        QCOMPARE(held.size(), tryAgain == u"never" ? 2 : 1);
+        QVERIFY2(held[0].startsWith(QStringLiteral("The history file \"") + Path) &&
+                     held[0].endsWith(
+                         QStringLiteral("cannot be written: database is locked. The quiz goes on; "
+                                        "1 answer waits to be written")),
+                 qPrintable(held[0]));
+        if (tryAgain == u"never") {
+            QVERIFY2(held[1].endsWith(QStringLiteral(". %1 answers were not kept").arg(whileHeld)),
+                     qPrintable(held[1]));
+            QCOMPARE(Rows(Path, QStringLiteral("SELECT COUNT(*) FROM questions")),
+                     QStringList{"1"});
+            return;
+        }
+        if (tryAgain == u"next answer") {
+            // No sooner after the last failed attempt than that attempt took.
+            QTest::qWait(150);
+            answer();
+        } else if (tryAgain == u"timer")
+            recorder->retry(); // what the timer calls
+        else
+            recorder.reset();
+        QCOMPARE(reports.size(), 1);
+        if (recorder) {
+            QCOMPARE(recorder->waiting(), 0);
+            QVERIFY(!recorder->retryTimer().isActive());
+        }
+        QStringList expected;
+        for (int n = 1; n <= solved; ++n)
+            expected << QStringLiteral("%1 + 1 = ?").arg(n);
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT question FROM questions ORDER BY id")),
+                 expected);
+        QCOMPARE(
+            Rows(Path, QStringLiteral("SELECT answered, outcome FROM sets ORDER BY id")).first(),
+            QStringLiteral("%1|%2")
+                .arg(leaveTheSet ? 1 + whileHeld : solved)
+                .arg(leaveTheSet ? QStringLiteral("back") : QString()));
+    }
+
+    // The recorder tells the user once per problem and the quiz goes on.
     void recorderReportsEachProblemOnce() {
         QStringList reports;
         int asked = 0;
@@ -417,11 +528,12 @@ private slots:
             [&](const QString& m) { reports << m; });
         for (int i = 1; i <= 3; ++i) {
             recorder.questionShown(1, 1, QStringLiteral("1 + 1 = ?"), QStringLiteral("2"));
-            recorder.answerJudged(true);
+            recorder.questionSolved(0);
         }
         recorder.setFinished();
         QCOMPARE(asked, 4);
-        QCOMPARE(reports, QStringList{"Cannot load the history"});
+        QCOMPARE(reports, QStringList{"Cannot load the history. The quiz goes on; 1 answer waits "
+                                      "to be written"});
     }
 
     // Two copies of the program writing at the same time lose nothing.
