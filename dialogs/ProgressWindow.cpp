@@ -195,8 +195,16 @@ void ProgressWindow::wire() {
 
 void ProgressWindow::fill() {
     // Whatever goes wrong below, the window says what it knows in words.
+    EmptyLabel->setText(line(NoHistoryLine));
     showEmpty(true);
-    const bool empty = Source.isEmpty();
+    bool empty = true;
+    try {
+        empty = Source.isEmpty();
+    } catch (const NewerHistoryError&) {
+        // Not "no answers yet": there are answers, this version cannot read them.
+        EmptyLabel->setText(line(NewerHistoryLine));
+        return;
+    }
     if (!empty) {
         fillTable();
         fillChart();

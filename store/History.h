@@ -5,6 +5,8 @@
 // the database behind it lives in a module loaded when first needed, so that
 // start-up maps no SQL library.
 
+#include "Error.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -53,12 +55,29 @@ struct MissedFact {
     int misses = 0; // times it was not right at the first try
 };
 
+// Thrown after a call did its work, when the user should hear of something
+// that happened on the way: the file was moved or deleted and the history goes
+// on in a file at its place, or a file that could not be used was moved aside.
+// What was asked for is done; a caller that writes again must not.
+class HistoryNotice : public SumquillError {
+public:
+    using SumquillError::SumquillError;
+};
+
+// The file was written by a newer version of the program: it is read by
+// nothing here and never written.
+class NewerHistoryError : public SumquillError {
+public:
+    using SumquillError::SumquillError;
+};
+
 class History {
 public:
     virtual ~History() = default;
 
     // Each call is one committed transaction. Throws SumquillError naming the
-    // file when it cannot be written; see HistoryProblem.
+    // file when it cannot be written, or HistoryNotice once it was written
+    // with something to tell.
     virtual void recordQuestion(const SolvedQuestion& solved) = 0;
     virtual void endSet(const QString& setToken, const QDateTime& ended, SetEnd how) = 0;
 

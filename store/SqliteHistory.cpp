@@ -6,12 +6,20 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
 #include <QVariant>
+#include <dirent.h>
 #include <functional>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -128,6 +136,71 @@ struct Failure {
 
 constexpr int NewerSchema = -2;
 
+struct FileId {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> IdOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileId{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+// How many names the file still has, learned through a descriptor this
+// process holds on it (SQLite's); -1 when none is open on it. The descriptors
+// are only looked at, never opened or closed: closing one would drop the locks
+// SQLite holds on the file.
+int NamesLeft(const FileId& file) {
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return -1;
+    int names = -1;
+    while (const dirent* entry = ::readdir(fds)) {
+        struct stat info {};
+        const std::string fd = std::string("/proc/self/fd/") + entry->d_name;
+        if (entry->d_name[0] != '.' && ::stat(fd.c_str(), &info) == 0 &&
+            quint64(info.st_dev) == file.device && quint64(info.st_ino) == file.inode) {
+            names = int(info.st_nlink);
+            break;
+        }
+    }
+    ::closedir(fds);
+    return names;
+}
+
+// The files this process has open, each with its connections and whether its
+// move was followed: of several connections to one file only the first to
+// notice brings its journal home and copies what it held. Forgotten with the
+// last connection, as the file system may give the number to another file.
+struct OpenFile {
+    int connections = 0;
+    bool followed = false;
+};
+QMutex OpenFilesLock;
+QHash<QPair<quint64, quint64>, OpenFile> OpenFiles;
+
+void Opened(const FileId& file) {
+    QMutexLocker locked(&OpenFilesLock);
+    ++OpenFiles[{file.device, file.inode}].connections;
+}
+
+void Closed(const FileId& file) {
+    QMutexLocker locked(&OpenFilesLock);
+    const auto it = OpenFiles.find({file.device, file.inode});
+    if (it != OpenFiles.end() && --it->connections <= 0)
+        OpenFiles.erase(it);
+}
+
+// True for the first connection to ask after the file moved.
+bool FirstToFollow(const FileId& file) {
+    QMutexLocker locked(&OpenFilesLock);
+    OpenFile& entry = OpenFiles[{file.device, file.inode}];
+    return !std::exchange(entry.followed, true);
+}
+
 [[noreturn]] void ThrowSqlError(const QSqlError& error, const QString& fallback) {
     bool known = false;
     const int code = error.nativeErrorCode().toInt(&known) & 0xff;
@@ -138,19 +211,29 @@ constexpr int NewerSchema = -2;
 }
 } // namespace
 
-SqliteHistory::SqliteHistory(QString path)
-    : Path(std::move(path)),
-      Connection(QStringLiteral("history-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+namespace {
+QString NewConnectionName() {
+    return QStringLiteral("history-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+void CloseConnection(const QString& name) {
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+} // namespace
+
+SqliteHistory::SqliteHistory(QString path) : Path(std::move(path)) {}
 
 SqliteHistory::~SqliteHistory() {
     close();
 }
 
 void SqliteHistory::close() {
-    if (QSqlDatabase::contains(Connection)) {
-        QSqlDatabase::database(Connection, false).close();
-        QSqlDatabase::removeDatabase(Connection);
-    }
+    CloseConnection(Connection);
+    if (Open)
+        Closed({Device, Inode});
     Open = false;
 }
 
@@ -162,6 +245,8 @@ void SqliteHistory::open() {
     if (file.exists() && !file.isFile())
         throw Failure(SqliteCantOpen, QStringLiteral("it is not a plain file"));
     QDir().mkpath(file.absolutePath());
+    Connection = NewConnectionName();
+    Device = Inode = 0;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Connection);
         db.setDatabaseName(Path);
@@ -183,6 +268,10 @@ void SqliteHistory::open() {
     for (;;) {
         try {
             prepareFile();
+            const std::optional<FileId> id = IdOf(Path);
+            Device = id ? id->device : 0;
+            Inode = id ? id->inode : 0;
+            ::Opened({Device, Inode});
             return;
         } catch (const Failure& failure) {
             if (failure.code != SqliteBusy || waited.hasExpired(BusyTimeoutMs)) {
@@ -204,7 +293,7 @@ void SqliteHistory::prepareFile() {
     if (version == 0)
         createSchema();
     else if (version > SchemaVersion)
-        throw Failure(NewerSchema, QStringLiteral("it was written by a newer Sumquill"));
+        throw Failure(NewerSchema, QStringLiteral("it was written by a newer version"));
 }
 
 void SqliteHistory::createSchema() {
@@ -264,13 +353,142 @@ QString SqliteHistory::moveAside() {
     return aside;
 }
 
-// Runs `work` on the open file. A file that cannot be used is moved aside and
-// `work` runs once more on a fresh one; the user is told either way.
-template <typename Work> auto SqliteHistory::guarded(Work work) {
+// Goes on in the file now at the path when it is no longer the one opened,
+// copying over what only the old one held when that was deleted. Returns what
+// the user is to be told, or nothing when the file is still the same.
+QString SqliteHistory::followPath() {
+    const std::optional<FileId> now = IdOf(Path);
+    const FileId opened{Device, Inode};
+    if (now && *now == opened)
+        return QString();
+    const QString old = Connection;
+    Open = false;
+    const bool first = FirstToFollow(opened);
+    const int namesLeft = NamesLeft(opened);
+    const QFileInfo file(Path);
+    QString copy;
+    if (first) {
+        QSqlQuery(QSqlDatabase::database(old, false))
+            .exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        QDir().mkpath(file.absolutePath());
+        if (namesLeft <= 0) {
+            copy = file.absolutePath() + u'/' + file.completeBaseName() + QStringLiteral("-copy-") +
+                   QUuid::createUuid().toString(QUuid::Id128) + u'.' + file.suffix();
+            QSqlQuery vacuum(QSqlDatabase::database(old, false));
+            if (!vacuum.prepare(QStringLiteral("VACUUM INTO ?")) ||
+                (vacuum.addBindValue(copy), !vacuum.exec())) {
+                const QSqlError error = vacuum.lastError();
+                CloseConnection(old);
+                Closed(opened);
+                QFile::remove(copy);
+                ThrowSqlError(error, QStringLiteral("what it held cannot be copied"));
+            }
+        }
+        // The journal and index still at the path are the old file's, now
+        // empty: a new file there must not take them for its own. Those of
+        // another file put there are left to it.
+        for (const char* part : {"-wal", "-shm"}) {
+            const QString name = Path + QLatin1String(part);
+            const std::optional<FileId> id = IdOf(name);
+            if (id && (!file.exists() || NamesLeft(*id) >= 0))
+                QFile::remove(name);
+        }
+    }
+    CloseConnection(old);
+    Closed(opened);
     try {
         open();
-        return work();
+        if (!copy.isEmpty()) {
+            const QString from = NewConnectionName();
+            try {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), from);
+                db.setDatabaseName(copy);
+                if (!db.open())
+                    ThrowSqlError(db.lastError(), QStringLiteral("its copy cannot be read"));
+                copyFrom(from);
+            } catch (...) {
+                CloseConnection(from);
+                throw;
+            }
+            CloseConnection(from);
+        }
+    } catch (...) {
+        QFile::remove(copy);
+        throw;
+    }
+    if (!copy.isEmpty())
+        QFile::remove(copy);
+    const QString shown = QDir::toNativeSeparators(Path);
+    if (namesLeft > 0)
+        return QStringLiteral("The history file \"%1\" was moved or replaced while Sumquill was "
+                              "running; the answers now go into the file at that place")
+            .arg(shown);
+    return QStringLiteral("The history file \"%1\" was deleted while Sumquill was running; a "
+                          "new one has been started there with every answer kept so far")
+        .arg(shown);
+}
+
+// Replays the old connection's questions and set ends into this one. A set
+// and question the file already has are left as they are, so that copying
+// twice, or into a copy of the same history, adds nothing twice.
+void SqliteHistory::copyFrom(const QString& oldConnection) {
+    QSqlQuery rows(QSqlDatabase::database(oldConnection, false));
+    rows.setForwardOnly(true);
+    if (!rows.exec(QStringLiteral(
+            "SELECT s.token, s.started, q.operation, q.level, q.number, q.shown, q.question, "
+            "q.answer, q.first_try_right, q.wrong_clicks, q.seconds "
+            "FROM questions q JOIN sets s ON s.id = q.set_id ORDER BY q.id")))
+        ThrowSqlError(rows.lastError(), QStringLiteral("the old file cannot be read"));
+    transaction([&] {
+        while (rows.next()) {
+            SolvedQuestion q;
+            q.setToken = rows.value(0).toString();
+            q.setStarted = QDateTime::fromString(rows.value(1).toString(), Qt::ISODateWithMs);
+            q.operation = rows.value(2).toInt();
+            q.level = rows.value(3).toInt();
+            q.number = rows.value(4).toInt();
+            q.shown = QDateTime::fromString(rows.value(5).toString(), Qt::ISODateWithMs);
+            q.question = rows.value(6).toString();
+            q.answer = rows.value(7).toString();
+            q.firstTryRight = rows.value(8).toBool();
+            q.wrongClicks = rows.value(9).toInt();
+            q.seconds = rows.value(10).toDouble();
+            insertQuestion(q, true);
+        }
+        QSqlQuery ends(QSqlDatabase::database(oldConnection, false));
+        ends.setForwardOnly(true);
+        if (!ends.exec(QStringLiteral(
+                "SELECT token, ended, outcome FROM sets WHERE ended IS NOT NULL ORDER BY id")))
+            ThrowSqlError(ends.lastError(), QStringLiteral("the old file cannot be read"));
+        while (ends.next())
+            markEnded(ends.value(0).toString(), ends.value(1).toString(), ends.value(2).toString());
+    });
+}
+
+// Runs `work` on the open file. A file that cannot be used is moved aside and
+// `work` runs once more on a fresh one; the user is told either way.
+template <typename Work> auto SqliteHistory::guarded(Work work, Use use) {
+    try {
+        const bool wasOpen = Open;
+        open();
+        const QString moved = wasOpen ? followPath() : QString();
+        if constexpr (std::is_void_v<decltype(work())>) {
+            work();
+            if (!moved.isEmpty() && use == Use::Write)
+                throw HistoryNotice(moved);
+        } else {
+            auto result = work();
+            if (!moved.isEmpty() && use == Use::Write)
+                throw HistoryNotice(moved);
+            return result;
+        }
     } catch (const Failure& failure) {
+        if (failure.code == NewerSchema) {
+            throw NewerHistoryError(
+                QStringLiteral("The history file \"%1\" was written by a newer version of "
+                               "Sumquill. It is left as it is, and answers are not kept in it")
+                    .arg(QDir::toNativeSeparators(Path)));
+        }
         if (!failure.fileUnusable()) {
             throw SumquillError(QStringLiteral("The history file \"%1\" cannot be written: %2. "
                                                "The quiz goes on; this answer was not kept")
@@ -284,152 +502,187 @@ template <typename Work> auto SqliteHistory::guarded(Work work) {
                     .arg(QDir::toNativeSeparators(Path), failure.reason));
         }
         QString outcome;
+        bool done = false;
         try {
             open();
             work();
             outcome = QStringLiteral("a new history has been started");
+            done = true;
         } catch (const Failure& again) {
             close();
             outcome = QStringLiteral("a new one cannot be started either (%1)").arg(again.reason);
         }
-        throw SumquillError(QStringLiteral("The history file \"%1\" cannot be used (%2). It has "
-                                           "been moved aside as \"%3\", and %4")
-                                .arg(QDir::toNativeSeparators(Path), failure.reason,
-                                     QDir::toNativeSeparators(aside), outcome));
+        const QString message =
+            QStringLiteral("The history file \"%1\" cannot be used (%2). It has "
+                           "been moved aside as \"%3\", and %4")
+                .arg(QDir::toNativeSeparators(Path), failure.reason,
+                     QDir::toNativeSeparators(aside), outcome);
+        if (done)
+            throw HistoryNotice(message);
+        throw SumquillError(message);
     }
 }
 
+bool SqliteHistory::insertQuestion(const SolvedQuestion& q, bool onlyIfMissing) {
+    run(QStringLiteral("INSERT OR IGNORE INTO sets (token, started, started_day, "
+                       "operation, level) VALUES (?, ?, ?, ?, ?)"),
+        {q.setToken, HistoryTimeText(q.setStarted), DayText(q.setStarted.date()), q.operation,
+         q.level});
+    if (onlyIfMissing &&
+        run(QStringLiteral("SELECT EXISTS (SELECT 1 FROM questions WHERE number = ? AND set_id = "
+                           "(SELECT id FROM sets WHERE token = ?))"),
+            {q.number, q.setToken})
+            .value(0)
+            .toBool())
+        return false;
+    run(QStringLiteral("INSERT INTO questions (set_id, number, shown, shown_day, operation, level, "
+                       "question, answer, first_try_right, wrong_clicks, seconds) VALUES "
+                       "((SELECT id FROM sets WHERE token = ?), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {q.setToken, q.number, HistoryTimeText(q.shown), DayText(q.shown.date()), q.operation,
+         q.level, q.question, q.answer, int(q.firstTryRight), q.wrongClicks, q.seconds});
+    run(QStringLiteral("UPDATE sets SET answered = answered + 1, first_try_right = "
+                       "first_try_right + ?, wrong_clicks = wrong_clicks + ? WHERE token = ?"),
+        {int(q.firstTryRight), q.wrongClicks, q.setToken});
+    return true;
+}
+
+void SqliteHistory::markEnded(const QString& setToken, const QString& ended,
+                              const QString& outcome) {
+    run(QStringLiteral("UPDATE sets SET ended = ?, outcome = ? WHERE token = ? AND ended IS NULL"),
+        {ended, outcome, setToken});
+}
+
 void SqliteHistory::recordQuestion(const SolvedQuestion& q) {
-    guarded([&] {
-        transaction([&] {
-            run(QStringLiteral("INSERT OR IGNORE INTO sets (token, started, started_day, "
-                               "operation, level) VALUES (?, ?, ?, ?, ?)"),
-                {q.setToken, HistoryTimeText(q.setStarted), DayText(q.setStarted.date()),
-                 q.operation, q.level});
-            run(QStringLiteral(
-                    "INSERT INTO questions (set_id, number, shown, shown_day, operation, level, "
-                    "question, answer, first_try_right, wrong_clicks, seconds) VALUES "
-                    "((SELECT id FROM sets WHERE token = ?), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {q.setToken, q.number, HistoryTimeText(q.shown), DayText(q.shown.date()),
-                 q.operation, q.level, q.question, q.answer, int(q.firstTryRight), q.wrongClicks,
-                 q.seconds});
-            run(QStringLiteral(
-                    "UPDATE sets SET answered = answered + 1, first_try_right = "
-                    "first_try_right + ?, wrong_clicks = wrong_clicks + ? WHERE token = ?"),
-                {int(q.firstTryRight), q.wrongClicks, q.setToken});
-        });
-    });
+    guarded([&] { transaction([&] { insertQuestion(q, false); }); });
 }
 
 void SqliteHistory::endSet(const QString& setToken, const QDateTime& ended, SetEnd how) {
     guarded([&] {
         transaction([&] {
-            run(QStringLiteral("UPDATE sets SET ended = ?, outcome = ? WHERE token = ?"),
-                {HistoryTimeText(ended),
-                 how == SetEnd::Finished ? QStringLiteral("finished") : QStringLiteral("back"),
-                 setToken});
+            markEnded(setToken, HistoryTimeText(ended),
+                      how == SetEnd::Finished ? QStringLiteral("finished")
+                                              : QStringLiteral("back"));
         });
     });
 }
 
 QList<ProgressRow> SqliteHistory::progress(QDate today) {
-    return guarded([&] {
-        const QVariantList week{DayText(today.addDays(-6)), DayText(today)};
-        const QVariantList twoWeeks = week + week;
-        QList<ProgressRow> rows;
-        QSqlQuery questions = run(
-            QStringLiteral("SELECT operation, level, COUNT(*), SUM(first_try_right), "
-                           "SUM(shown_day BETWEEN ? AND ?), "
-                           "SUM(first_try_right AND shown_day BETWEEN ? AND ?) "
-                           "FROM questions GROUP BY operation, level ORDER BY operation, level"),
-            twoWeeks);
-        for (bool more = questions.isValid(); more; more = questions.next()) {
-            ProgressRow row;
-            row.operation = questions.value(0).toInt();
-            row.level = questions.value(1).toInt();
-            row.allTime.questions = questions.value(2).toInt();
-            row.allTime.firstTryRight = questions.value(3).toInt();
-            row.lastWeek.questions = questions.value(4).toInt();
-            row.lastWeek.firstTryRight = questions.value(5).toInt();
-            rows.append(row);
-        }
-        QSqlQuery sets = run(QStringLiteral("SELECT operation, level, COUNT(*), "
-                                            "SUM(started_day BETWEEN ? AND ?) "
-                                            "FROM sets GROUP BY operation, level"),
-                             week);
-        for (bool more = sets.isValid(); more; more = sets.next())
-            for (ProgressRow& row : rows)
-                if (row.operation == sets.value(0).toInt() && row.level == sets.value(1).toInt()) {
-                    row.allTime.sets = sets.value(2).toInt();
-                    row.lastWeek.sets = sets.value(3).toInt();
-                }
-        return rows;
-    });
+    return guarded(
+        [&] {
+            const QVariantList week{DayText(today.addDays(-6)), DayText(today)};
+            const QVariantList twoWeeks = week + week;
+            QList<ProgressRow> rows;
+            QSqlQuery questions =
+                run(QStringLiteral(
+                        "SELECT operation, level, COUNT(*), SUM(first_try_right), "
+                        "SUM(shown_day BETWEEN ? AND ?), "
+                        "SUM(first_try_right AND shown_day BETWEEN ? AND ?) "
+                        "FROM questions GROUP BY operation, level ORDER BY operation, level"),
+                    twoWeeks);
+            for (bool more = questions.isValid(); more; more = questions.next()) {
+                ProgressRow row;
+                row.operation = questions.value(0).toInt();
+                row.level = questions.value(1).toInt();
+                row.allTime.questions = questions.value(2).toInt();
+                row.allTime.firstTryRight = questions.value(3).toInt();
+                row.lastWeek.questions = questions.value(4).toInt();
+                row.lastWeek.firstTryRight = questions.value(5).toInt();
+                rows.append(row);
+            }
+            QSqlQuery sets = run(QStringLiteral("SELECT operation, level, COUNT(*), "
+                                                "SUM(started_day BETWEEN ? AND ?) "
+                                                "FROM sets GROUP BY operation, level"),
+                                 week);
+            for (bool more = sets.isValid(); more; more = sets.next())
+                for (ProgressRow& row : rows)
+                    if (row.operation == sets.value(0).toInt() &&
+                        row.level == sets.value(1).toInt()) {
+                        row.allTime.sets = sets.value(2).toInt();
+                        row.lastWeek.sets = sets.value(3).toInt();
+                    }
+            return rows;
+        },
+        Use::Read);
 }
 
 QList<DayFigures> SqliteHistory::lastDays(QDate today, int days) {
-    return guarded([&] {
-        QList<DayFigures> figures;
-        QSqlQuery query =
-            run(QStringLiteral("SELECT operation, shown_day, COUNT(*), SUM(first_try_right) "
-                               "FROM questions WHERE shown_day BETWEEN ? AND ? "
-                               "GROUP BY operation, shown_day ORDER BY operation, shown_day"),
-                {DayText(today.addDays(1 - days)), DayText(today)});
-        for (bool more = query.isValid(); more; more = query.next())
-            figures.append({query.value(0).toInt(),
-                            QDate::fromString(query.value(1).toString(), DayFormat),
-                            query.value(2).toInt(), query.value(3).toInt()});
-        return figures;
-    });
+    return guarded(
+        [&] {
+            QList<DayFigures> figures;
+            QSqlQuery query =
+                run(QStringLiteral("SELECT operation, shown_day, COUNT(*), SUM(first_try_right) "
+                                   "FROM questions WHERE shown_day BETWEEN ? AND ? "
+                                   "GROUP BY operation, shown_day ORDER BY operation, shown_day"),
+                    {DayText(today.addDays(1 - days)), DayText(today)});
+            for (bool more = query.isValid(); more; more = query.next())
+                figures.append({query.value(0).toInt(),
+                                QDate::fromString(query.value(1).toString(), DayFormat),
+                                query.value(2).toInt(), query.value(3).toInt()});
+            return figures;
+        },
+        Use::Read);
 }
 
 QList<MissedFact> SqliteHistory::mostMissed(int count) {
-    return guarded([&] {
-        QList<MissedFact> facts;
-        QSqlQuery query = run(QStringLiteral("SELECT question, COUNT(*) FROM questions "
-                                             "WHERE first_try_right = 0 GROUP BY question "
-                                             "ORDER BY COUNT(*) DESC, MAX(shown) DESC, question "
-                                             "LIMIT ?"),
-                              {count});
-        for (bool more = query.isValid(); more; more = query.next())
-            facts.append({query.value(0).toString(), query.value(1).toInt()});
-        return facts;
-    });
+    return guarded(
+        [&] {
+            QList<MissedFact> facts;
+            QSqlQuery query =
+                run(QStringLiteral("SELECT question, COUNT(*) FROM questions "
+                                   "WHERE first_try_right = 0 GROUP BY question "
+                                   "ORDER BY COUNT(*) DESC, MAX(shown) DESC, question "
+                                   "LIMIT ?"),
+                    {count});
+            for (bool more = query.isValid(); more; more = query.next())
+                facts.append({query.value(0).toString(), query.value(1).toInt()});
+            return facts;
+        },
+        Use::Read);
 }
 
 bool SqliteHistory::isEmpty() {
-    return guarded([&] {
-        return !run(QStringLiteral("SELECT EXISTS (SELECT 1 FROM questions)")).value(0).toBool();
-    });
+    return guarded(
+        [&] {
+            return !run(QStringLiteral("SELECT EXISTS (SELECT 1 FROM questions)"))
+                        .value(0)
+                        .toBool();
+        },
+        Use::Read);
 }
 
 QByteArray SqliteHistory::exportCsv() {
-    return guarded([&] {
-        QByteArray csv = CsvRow(
-            {QStringLiteral("set"), QStringLiteral("set started"), QStringLiteral("set ended"),
-             QStringLiteral("set end"), QStringLiteral("set questions answered"),
-             QStringLiteral("set right at first try"), QStringLiteral("set wrong clicks"),
-             QStringLiteral("operation"), QStringLiteral("level"),
-             QStringLiteral("question number"), QStringLiteral("shown"), QStringLiteral("question"),
-             QStringLiteral("right answer"), QStringLiteral("right at first try"),
-             QStringLiteral("wrong clicks"), QStringLiteral("seconds")});
-        QSqlQuery query = run(QStringLiteral(
-            "SELECT s.id, s.started, s.ended, s.outcome, s.answered, s.first_try_right, "
-            "s.wrong_clicks, q.operation, q.level, q.number, q.shown, q.question, q.answer, "
-            "q.first_try_right, q.wrong_clicks, q.seconds "
-            "FROM questions q JOIN sets s ON s.id = q.set_id ORDER BY s.id, q.number, q.id"));
-        for (bool more = query.isValid(); more; more = query.next()) {
-            csv += CsvRow(
-                {query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                 OutcomeText(query.value(3)), query.value(4).toString(), query.value(5).toString(),
-                 query.value(6).toString(), OperationName(query.value(7).toInt()),
-                 query.value(8).toString(), query.value(9).toString(), query.value(10).toString(),
-                 query.value(11).toString(), query.value(12).toString(),
-                 query.value(13).toBool() ? QStringLiteral("yes") : QStringLiteral("no"),
-                 query.value(14).toString(), QString::number(query.value(15).toDouble(), 'f', 1)});
-        }
-        return csv;
-    });
+    return guarded(
+        [&] {
+            QByteArray csv = CsvRow(
+                {QStringLiteral("set"), QStringLiteral("set started"), QStringLiteral("set ended"),
+                 QStringLiteral("set end"), QStringLiteral("set questions answered"),
+                 QStringLiteral("set right at first try"), QStringLiteral("set wrong clicks"),
+                 QStringLiteral("operation"), QStringLiteral("level"),
+                 QStringLiteral("question number"), QStringLiteral("shown"),
+                 QStringLiteral("question"), QStringLiteral("right answer"),
+                 QStringLiteral("right at first try"), QStringLiteral("wrong clicks"),
+                 QStringLiteral("seconds")});
+            QSqlQuery query = run(QStringLiteral(
+                "SELECT s.id, s.started, s.ended, s.outcome, s.answered, s.first_try_right, "
+                "s.wrong_clicks, q.operation, q.level, q.number, q.shown, q.question, q.answer, "
+                "q.first_try_right, q.wrong_clicks, q.seconds "
+                "FROM questions q JOIN sets s ON s.id = q.set_id ORDER BY s.id, q.number, q.id"));
+            for (bool more = query.isValid(); more; more = query.next()) {
+                csv +=
+                    CsvRow({query.value(0).toString(), query.value(1).toString(),
+                            query.value(2).toString(), OutcomeText(query.value(3)),
+                            query.value(4).toString(), query.value(5).toString(),
+                            query.value(6).toString(), OperationName(query.value(7).toInt()),
+                            query.value(8).toString(), query.value(9).toString(),
+                            query.value(10).toString(), query.value(11).toString(),
+                            query.value(12).toString(),
+                            query.value(13).toBool() ? QStringLiteral("yes") : QStringLiteral("no"),
+                            query.value(14).toString(),
+                            QString::number(query.value(15).toDouble(), 'f', 1)});
+            }
+            return csv;
+        },
+        Use::Read);
 }
 
 void SqliteHistory::clear() {

@@ -3,6 +3,7 @@
 #include "History.h"
 
 #include <QSqlDatabase>
+#include <functional>
 
 class QSqlQuery;
 
@@ -15,6 +16,15 @@ class QSqlQuery;
 // goes on with a fresh file and throws a message naming both files, so that
 // the caller can tell the user while the quiz goes on. A write that fails for
 // want of room leaves the file as it is and throws a message naming it.
+//
+// Before each call the file at the path is compared with the one opened
+// (device and inode). When it was deleted or renamed, or its folder removed,
+// the history goes on in the file now at the path, a fresh one if there is
+// none; what only the deleted file still held is copied into it first. A
+// write then throws a HistoryNotice saying so, once.
+//
+// A file of a newer schema is never written and not read either: every call
+// throws NewerHistoryError.
 class SqliteHistory : public History {
 public:
     explicit SqliteHistory(QString path);
@@ -35,8 +45,13 @@ public:
     static constexpr int SchemaVersion = 1;
 
 private:
-    template <typename Work> auto guarded(Work work);
+    enum class Use { Read, Write };
+    template <typename Work> auto guarded(Work work, Use use = Use::Write);
     void open();
+    QString followPath();
+    void copyFrom(const QString& oldConnection);
+    bool insertQuestion(const SolvedQuestion& q, bool onlyIfMissing);
+    void markEnded(const QString& setToken, const QString& ended, const QString& outcome);
     void prepareFile();
     void close();
     void createSchema();
@@ -47,6 +62,9 @@ private:
     QString Path;
     QString Connection;
     bool Open = false;
+    // The file the connection opened, to know when the path names another.
+    quint64 Device = 0;
+    quint64 Inode = 0;
 };
 
 // The text a date-time is stored as: local date and time with its offset

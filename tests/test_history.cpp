@@ -15,6 +15,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -374,8 +376,126 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(
             SumquillError,
             history.recordQuestion(Question(QStringLiteral("b"), "2026-12-14T10:00:00.000+01:00")));
-        QCOMPARE(Rows(Path, QStringLiteral("SELECT COUNT(*) FROM questions")), QStringList{"1"});
+        QVERIFY_THROWS_EXCEPTION(NewerHistoryError, history.isEmpty());
+        QVERIFY_THROWS_EXCEPTION(
+            NewerHistoryError,
+            history.endSet(QStringLiteral("a"), QDateTime::currentDateTime(), SetEnd::Finished));
+        QVERIFY_THROWS_EXCEPTION(NewerHistoryError, history.clear());
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT COUNT(*), MAX(ended) IS NULL FROM questions q "
+                                           "JOIN sets s ON s.id = q.set_id")),
+                 QStringList{"1|1"});
         QCOMPARE(QDir(Dir.path()).entryList({QStringLiteral("history-bad-*")}), QStringList());
+    }
+
+    // The file or its folder goes away under a running history: the answers
+    // go on in a file at the same path, the user hears of it once, and every
+    // answer that was acknowledged is in the file at the path afterwards
+    // (or, when the file was renamed, under its new name).
+    void answersSurviveTheFileMovingAway_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("atPath");    // questions in the file at the path at the end
+        QTest::addColumn<int>("elsewhere"); // in the renamed file
+        QTest::addColumn<bool>("told");
+        QTest::newRow("deleted") << "delete" << 6 << 0 << true;
+        QTest::newRow("deleted with its journal") << "delete all" << 6 << 0 << true;
+        QTest::newRow("renamed") << "rename" << 3 << 3 << true;
+        QTest::newRow("moved aside by another copy") << "aside" << 3 << 3 << true;
+        QTest::newRow("folder removed") << "remove folder" << 6 << 0 << true;
+        QTest::newRow("folder full, then room again") << "full" << 6 << 0 << false;
+    }
+    void answersSurviveTheFileMovingAway() {
+        QFETCH(QString, how);
+        QFETCH(int, atPath);
+        QFETCH(int, elsewhere);
+        QFETCH(bool, told);
+        const QString folder = Dir.filePath(QStringLiteral("data"));
+        const QString path = folder + QStringLiteral("/history.sqlite");
+        const QString renamed = Dir.filePath(QStringLiteral("renamed.sqlite"));
+        SqliteHistory history(path);
+        QStringList notices;
+        int failed = 0;
+        int number = 0;
+        auto answer = [&] {
+            SolvedQuestion q = Question(QStringLiteral("set"), "2026-12-14T10:00:00.000+01:00");
+            q.number = ++number;
+            try {
+                history.recordQuestion(q);
+            } catch (const HistoryNotice& notice) {
+                notices << notice.message();
+            } catch (const SumquillError&) {
+                ++failed;
+            }
+        };
+        for (int i = 0; i < 3; ++i)
+            answer();
+        QCOMPARE(history.progress(QDate(2026, 12, 14)).value(0).allTime.questions, 3);
+
+        if (how == u"delete") {
+            QVERIFY(QFile::remove(path));
+        } else if (how == u"delete all") {
+            for (const char* part : {"", "-wal", "-shm"})
+                QFile::remove(path + QLatin1String(part));
+        } else if (how == u"rename") {
+            QVERIFY(QFile::rename(path, renamed));
+        } else if (how == u"aside") {
+            // Another copy moved it aside with its journal and began a new one.
+            for (const char* part : {"", "-wal", "-shm"})
+                QFile::rename(path + QLatin1String(part), renamed + QLatin1String(part));
+            QVERIFY(SqliteHistory(path).isEmpty());
+        } else if (how == u"remove folder") {
+            QVERIFY(QDir(folder).removeRecursively());
+        } else if (how == u"full") {
+            // No byte can be added to any file, as on a full disk.
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+            const rlimit before = limit;
+            limit.rlim_cur = 0;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+            answer();
+            answer();
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &before), 0);
+            QCOMPARE(failed, 2);
+            number -= 2; // written again once there is room, as the recorder does
+            failed = 0;
+        }
+        for (int i = 0; i < 3; ++i)
+            answer();
+        QCOMPARE(failed, 0);
+        QCOMPARE(notices.size(), told ? 1 : 0);
+        if (told)
+            QVERIFY2(notices[0].contains(path), qPrintable(notices[0]));
+        // The window reads what is at the path too.
+        QCOMPARE(history.progress(QDate(2026, 12, 14)).value(0).allTime.questions, atPath);
+        QCOMPARE(Rows(path, QStringLiteral("SELECT COUNT(DISTINCT number) FROM questions")),
+                 QStringList{QString::number(atPath)});
+        if (elsewhere > 0)
+            QCOMPARE(Rows(renamed, QStringLiteral("SELECT COUNT(*) FROM questions")),
+                     QStringList{QString::number(elsewhere)});
+        QCOMPARE(Rows(path, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+    }
+
+    // The window and the recorder each have their own connection; both find
+    // the deleted file's answers and neither copies them twice.
+    void twoConnectionsCopyADeletedFileOnce() {
+        SqliteHistory writer(Path);
+        SqliteHistory reader(Path);
+        for (int i = 1; i <= 4; ++i) {
+            SolvedQuestion q = Question(QStringLiteral("set"), "2026-12-14T10:00:00.000+01:00");
+            q.number = i;
+            writer.recordQuestion(q);
+        }
+        writer.endSet(QStringLiteral("set"), At("2026-12-14T10:05:00.000+01:00"), SetEnd::Finished);
+        QVERIFY(!reader.isEmpty());
+        QVERIFY(QFile::remove(Path));
+        QVERIFY(!reader.isEmpty()); // the reader finds it first and copies quietly
+        SolvedQuestion q = Question(QStringLiteral("next"), "2026-12-14T11:00:00.000+01:00");
+        QVERIFY_THROWS_EXCEPTION(HistoryNotice, writer.recordQuestion(q));
+        QCOMPARE(reader.progress(QDate(2026, 12, 14)).value(0).allTime.questions, 5);
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT s.token, COUNT(*), s.answered, s.outcome "
+                                           "FROM questions q JOIN sets s ON s.id = q.set_id "
+                                           "GROUP BY s.id ORDER BY s.id")),
+                 QStringList({"set|4|4|finished", "next|1|1|"}));
     }
 
     // The write waits for the event loop, after the click's feedback is

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -142,6 +144,29 @@ private slots:
         QVERIFY(!window.exportButton()->isEnabled());
         QVERIFY(!window.clearButton()->isEnabled());
         QVERIFY(window.closeButton()->isEnabled());
+    }
+
+    // A history from a newer version is not "no answers yet": the window says
+    // what it is, offers nothing to do with it, and writes nothing.
+    void newerHistorySaysWhatItIs() {
+        {
+            SqliteHistory history(Path);
+            PlaySet(history, 1, 1, 0, 3, 0);
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "raise");
+            db.setDatabaseName(Path);
+            QVERIFY(db.open());
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version=99"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raise"));
+        SqliteHistory history(Path);
+        ProgressWindow window(nullptr, history, EnglishPack(), Today);
+        QVERIFY(window.emptyLabel()->isVisibleTo(&window));
+        QCOMPARE(window.emptyLabel()->text(), ProgressText({}, NewerHistoryLine));
+        QVERIFY(!window.exportButton()->isEnabled());
+        QVERIFY(!window.clearButton()->isEnabled());
+        QCOMPARE(Errors, QStringList());
     }
 
     void exportWritesTheHistoryWhereChosen() {
