@@ -11,6 +11,10 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
+#include <memory>
+
+class QIODevice;
 
 // What is written when a question has been solved.
 struct SolvedQuestion {
@@ -32,6 +36,7 @@ enum class SetEnd { Finished, LeftByBack };
 // One line of the progress table: an operation at a level.
 struct ProgressFigures {
     int sets = 0;
+    int setsLeftByBack = 0; // of those sets
     int questions = 0;
     int firstTryRight = 0;
 };
@@ -42,18 +47,28 @@ struct ProgressRow {
     ProgressFigures lastWeek; // today and the six calendar days before
 };
 
-// The questions of one operation on one local calendar day.
+// The play of one operation at one level on one local calendar day: the sets
+// started that day and the questions shown on it.
 struct DayFigures {
     int operation = 0;
+    int level = 0;
     QDate day;
     int questions = 0;
     int firstTryRight = 0;
+    int sets = 0;
+    int setsLeftByBack = 0;
+    double playSeconds = 0; // from each set's start to its end
 };
 
+// A fact worth practising: missed since it was last learned, that is, since
+// it was last right at the first try three times in a row.
 struct MissedFact {
     QString question;
-    int misses = 0; // times it was not right at the first try
+    int misses = 0; // times it was not right at the first try since then
 };
+
+// Told how many questions of how many are written; answers false to stop.
+using ExportProgress = std::function<bool(qint64 done, qint64 total)>;
 
 // Thrown after a call did its work, when the user should hear of something
 // that happened on the way: the file was moved or deleted and the history goes
@@ -87,12 +102,21 @@ public:
     virtual QList<MissedFact> mostMissed(int count) = 0;
     virtual bool isEmpty() = 0;
 
-    // The whole history as CSV, one row a question with its set's columns.
-    virtual QByteArray exportCsv() = 0;
+    // The whole history as CSV, one row a question with its set's columns,
+    // written to `out` as it is read. Returns false when `progress` stopped it
+    // (what was written so far is then the caller's to throw away); throws
+    // SumquillError with the device's message when a write fails.
+    virtual bool exportCsv(QIODevice& out, const ExportProgress& progress = {}) = 0;
+    QByteArray exportCsv();
     // Empties the history; the file stays.
     virtual void clear() = 0;
 
     virtual QString fileName() const = 0;
+
+    // A history of its own over the same file, for another thread: a
+    // connection belongs to the thread that opened it. Null where there is
+    // none; the caller then stays on this one.
+    virtual std::unique_ptr<History> openAnother() const { return nullptr; }
 };
 
 // The history file of this user: history.sqlite in the data folder.

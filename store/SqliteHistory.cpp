@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QIODevice>
 #include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -65,6 +66,36 @@ const char* const Schema[] = {
     "CREATE INDEX questions_by_set ON questions(set_id)",
     "CREATE INDEX sets_by_day ON sets(started_day)",
 };
+
+// The second schema keeps the window's figures with each write, so that
+// opening the window reads a few rows a day instead of every answer: the
+// figures of each operation, level and local day, and for each fact how it
+// has gone lately. The questions' index by set and number serves the export's
+// order, so that no sort spills to a temporary file.
+const char* const SchemaTwo[] = {
+    "CREATE TABLE day_figures ("
+    " operation INTEGER NOT NULL,"
+    " level INTEGER NOT NULL,"
+    " day TEXT NOT NULL,"
+    " sets INTEGER NOT NULL DEFAULT 0,"
+    " sets_left INTEGER NOT NULL DEFAULT 0,"
+    " questions INTEGER NOT NULL DEFAULT 0,"
+    " first_try_right INTEGER NOT NULL DEFAULT 0,"
+    " play_seconds REAL NOT NULL DEFAULT 0,"
+    " PRIMARY KEY (operation, level, day)) WITHOUT ROWID",
+    "CREATE TABLE facts ("
+    " question TEXT NOT NULL PRIMARY KEY,"
+    " misses INTEGER NOT NULL DEFAULT 0,"
+    " recent_misses INTEGER NOT NULL DEFAULT 0,"
+    " streak INTEGER NOT NULL DEFAULT 0,"
+    " last_miss TEXT) WITHOUT ROWID",
+    "DROP INDEX questions_by_set",
+    "CREATE INDEX questions_by_set ON questions(set_id, number)",
+};
+
+// A fact has been learned once it was right at the first try this many times
+// in a row after its last miss; it leaves the list to practise.
+constexpr int LearnedStreak = 3;
 
 QString DayText(QDate day) {
     return day.toString(DayFormat);
@@ -230,6 +261,10 @@ SqliteHistory::~SqliteHistory() {
     close();
 }
 
+std::unique_ptr<History> SqliteHistory::openAnother() const {
+    return std::make_unique<SqliteHistory>(Path);
+}
+
 void SqliteHistory::close() {
     CloseConnection(Connection);
     if (Open)
@@ -285,26 +320,75 @@ void SqliteHistory::open() {
 
 void SqliteHistory::prepareFile() {
     run(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // What a sort or an index build needs stays in memory, never in /var/tmp.
+    run(QStringLiteral("PRAGMA temp_store=MEMORY"));
     // Every commit reaches the disk before the next question: a kill or a
     // power cut after a solved question keeps it.
     run(QStringLiteral("PRAGMA synchronous=FULL"));
     run(QStringLiteral("PRAGMA foreign_keys=ON"));
     const int version = run(QStringLiteral("PRAGMA user_version")).value(0).toInt();
-    if (version == 0)
+    if (version < SchemaVersion)
         createSchema();
     else if (version > SchemaVersion)
         throw Failure(NewerSchema, QStringLiteral("it was written by a newer version"));
 }
 
+// Makes a new file's tables, or brings an older file's up to date, in one
+// transaction: a kill halfway leaves the file as it was.
 void SqliteHistory::createSchema() {
     transaction([this] {
-        // Another copy may have made it between our look and our lock.
-        if (run(QStringLiteral("PRAGMA user_version")).value(0).toInt() != 0)
+        // Another copy may have done it between our look and our lock.
+        const int version = run(QStringLiteral("PRAGMA user_version")).value(0).toInt();
+        if (version >= SchemaVersion)
             return;
-        for (const char* statement : Schema)
-            run(QString::fromLatin1(statement));
+        if (version < 1)
+            for (const char* statement : Schema)
+                run(QString::fromLatin1(statement));
+        if (version < 2) {
+            for (const char* statement : SchemaTwo)
+                run(QString::fromLatin1(statement));
+            countAgain();
+        }
         run(QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion));
     });
+}
+
+void SqliteHistory::countAgain() {
+    run(QStringLiteral("DELETE FROM day_figures"));
+    run(QStringLiteral("DELETE FROM facts"));
+    run(QStringLiteral(
+        "INSERT INTO day_figures (operation, level, day, sets, sets_left, play_seconds) "
+        "SELECT operation, level, started_day, COUNT(*), SUM(outcome IS 'back'), "
+        "TOTAL(MAX(0, (julianday(ended) - julianday(started)) * 86400)) "
+        "FROM sets GROUP BY operation, level, started_day"));
+    run(QStringLiteral(
+        "INSERT INTO day_figures (operation, level, day, questions, first_try_right) "
+        "SELECT operation, level, shown_day, COUNT(*), SUM(first_try_right) FROM questions "
+        "WHERE true GROUP BY operation, level, shown_day "
+        "ON CONFLICT (operation, level, day) DO UPDATE SET questions = excluded.questions, "
+        "first_try_right = excluded.first_try_right"));
+    // Each fact's run of answers, in the order they were given.
+    QSqlQuery answers(QSqlDatabase::database(Connection, false));
+    answers.setForwardOnly(true);
+    if (!answers.exec(
+            QStringLiteral("SELECT question, first_try_right, shown FROM questions ORDER BY id")))
+        ThrowSqlError(answers.lastError(), QStringLiteral("a statement failed"));
+    while (answers.next())
+        countFact(answers.value(0).toString(), answers.value(1).toBool(),
+                  answers.value(2).toString());
+}
+
+void SqliteHistory::countFact(const QString& question, bool firstTryRight, const QString& shown) {
+    const int missed = firstTryRight ? 0 : 1;
+    run(QStringLiteral("INSERT INTO facts (question, misses, recent_misses, streak, last_miss) "
+                       "VALUES (?, ?, ?, ?, ?) ON CONFLICT (question) DO UPDATE SET "
+                       "misses = misses + excluded.misses, "
+                       "recent_misses = CASE WHEN excluded.misses = 0 THEN recent_misses "
+                       "WHEN streak >= %1 THEN 1 ELSE recent_misses + 1 END, "
+                       "streak = CASE WHEN excluded.misses > 0 THEN 0 ELSE streak + 1 END, "
+                       "last_miss = COALESCE(excluded.last_miss, last_miss)")
+            .arg(LearnedStreak),
+        {question, missed, missed, 1 - missed, firstTryRight ? QVariant() : QVariant(shown)});
 }
 
 QSqlQuery SqliteHistory::run(const QString& sql, const QVariantList& values) {
@@ -524,10 +608,15 @@ template <typename Work> auto SqliteHistory::guarded(Work work, Use use) {
 }
 
 bool SqliteHistory::insertQuestion(const SolvedQuestion& q, bool onlyIfMissing) {
-    run(QStringLiteral("INSERT OR IGNORE INTO sets (token, started, started_day, "
-                       "operation, level) VALUES (?, ?, ?, ?, ?)"),
-        {q.setToken, HistoryTimeText(q.setStarted), DayText(q.setStarted.date()), q.operation,
-         q.level});
+    const QString setDay = DayText(q.setStarted.date());
+    if (run(QStringLiteral("INSERT OR IGNORE INTO sets (token, started, started_day, "
+                           "operation, level) VALUES (?, ?, ?, ?, ?)"),
+            {q.setToken, HistoryTimeText(q.setStarted), setDay, q.operation, q.level})
+            .numRowsAffected() > 0)
+        run(QStringLiteral("INSERT INTO day_figures (operation, level, day, sets) "
+                           "VALUES (?, ?, ?, 1) ON CONFLICT (operation, level, day) "
+                           "DO UPDATE SET sets = sets + 1"),
+            {q.operation, q.level, setDay});
     if (onlyIfMissing &&
         run(QStringLiteral("SELECT EXISTS (SELECT 1 FROM questions WHERE number = ? AND set_id = "
                            "(SELECT id FROM sets WHERE token = ?))"),
@@ -543,13 +632,31 @@ bool SqliteHistory::insertQuestion(const SolvedQuestion& q, bool onlyIfMissing) 
     run(QStringLiteral("UPDATE sets SET answered = answered + 1, first_try_right = "
                        "first_try_right + ?, wrong_clicks = wrong_clicks + ? WHERE token = ?"),
         {int(q.firstTryRight), q.wrongClicks, q.setToken});
+    run(QStringLiteral("INSERT INTO day_figures (operation, level, day, questions, "
+                       "first_try_right) VALUES (?, ?, ?, 1, ?) "
+                       "ON CONFLICT (operation, level, day) DO UPDATE SET "
+                       "questions = questions + 1, "
+                       "first_try_right = first_try_right + excluded.first_try_right"),
+        {q.operation, q.level, DayText(q.shown.date()), int(q.firstTryRight)});
+    countFact(q.question, q.firstTryRight, HistoryTimeText(q.shown));
     return true;
 }
 
 void SqliteHistory::markEnded(const QString& setToken, const QString& ended,
                               const QString& outcome) {
-    run(QStringLiteral("UPDATE sets SET ended = ?, outcome = ? WHERE token = ? AND ended IS NULL"),
-        {ended, outcome, setToken});
+    if (run(QStringLiteral(
+                "UPDATE sets SET ended = ?, outcome = ? WHERE token = ? AND ended IS NULL"),
+            {ended, outcome, setToken})
+            .numRowsAffected() <= 0)
+        return;
+    run(QStringLiteral(
+            "UPDATE day_figures SET sets_left = sets_left + (s.outcome IS 'back'), "
+            "play_seconds = play_seconds + "
+            "MAX(0, (julianday(s.ended) - julianday(s.started)) * 86400) "
+            "FROM (SELECT operation, level, started_day, started, ended, outcome FROM sets "
+            "WHERE token = ?) AS s WHERE day_figures.operation = s.operation AND "
+            "day_figures.level = s.level AND day_figures.day = s.started_day"),
+        {setToken});
 }
 
 void SqliteHistory::recordQuestion(const SolvedQuestion& q) {
@@ -569,37 +676,33 @@ void SqliteHistory::endSet(const QString& setToken, const QDateTime& ended, SetE
 QList<ProgressRow> SqliteHistory::progress(QDate today) {
     return guarded(
         [&] {
-            const QVariantList week{DayText(today.addDays(-6)), DayText(today)};
-            const QVariantList twoWeeks = week + week;
             QList<ProgressRow> rows;
-            QSqlQuery questions =
+            QSqlQuery figures =
                 run(QStringLiteral(
-                        "SELECT operation, level, COUNT(*), SUM(first_try_right), "
-                        "SUM(shown_day BETWEEN ? AND ?), "
-                        "SUM(first_try_right AND shown_day BETWEEN ? AND ?) "
-                        "FROM questions GROUP BY operation, level ORDER BY operation, level"),
-                    twoWeeks);
-            for (bool more = questions.isValid(); more; more = questions.next()) {
+                        "SELECT operation, level, SUM(sets), SUM(sets_left), SUM(questions), "
+                        "SUM(first_try_right), SUM(sets * (day BETWEEN ? AND ?)), "
+                        "SUM(sets_left * (day BETWEEN ? AND ?)), "
+                        "SUM(questions * (day BETWEEN ? AND ?)), "
+                        "SUM(first_try_right * (day BETWEEN ? AND ?)) FROM day_figures "
+                        "GROUP BY operation, level HAVING SUM(questions) > 0 "
+                        "ORDER BY operation, level"),
+                    [&] {
+                        const QVariantList week{DayText(today.addDays(-6)), DayText(today)};
+                        return week + week + week + week;
+                    }());
+            for (bool more = figures.isValid(); more; more = figures.next()) {
                 ProgressRow row;
-                row.operation = questions.value(0).toInt();
-                row.level = questions.value(1).toInt();
-                row.allTime.questions = questions.value(2).toInt();
-                row.allTime.firstTryRight = questions.value(3).toInt();
-                row.lastWeek.questions = questions.value(4).toInt();
-                row.lastWeek.firstTryRight = questions.value(5).toInt();
+                row.operation = figures.value(0).toInt();
+                row.level = figures.value(1).toInt();
+                int column = 2;
+                for (ProgressFigures* f : {&row.allTime, &row.lastWeek}) {
+                    f->sets = figures.value(column++).toInt();
+                    f->setsLeftByBack = figures.value(column++).toInt();
+                    f->questions = figures.value(column++).toInt();
+                    f->firstTryRight = figures.value(column++).toInt();
+                }
                 rows.append(row);
             }
-            QSqlQuery sets = run(QStringLiteral("SELECT operation, level, COUNT(*), "
-                                                "SUM(started_day BETWEEN ? AND ?) "
-                                                "FROM sets GROUP BY operation, level"),
-                                 week);
-            for (bool more = sets.isValid(); more; more = sets.next())
-                for (ProgressRow& row : rows)
-                    if (row.operation == sets.value(0).toInt() &&
-                        row.level == sets.value(1).toInt()) {
-                        row.allTime.sets = sets.value(2).toInt();
-                        row.lastWeek.sets = sets.value(3).toInt();
-                    }
             return rows;
         },
         Use::Read);
@@ -609,15 +712,23 @@ QList<DayFigures> SqliteHistory::lastDays(QDate today, int days) {
     return guarded(
         [&] {
             QList<DayFigures> figures;
-            QSqlQuery query =
-                run(QStringLiteral("SELECT operation, shown_day, COUNT(*), SUM(first_try_right) "
-                                   "FROM questions WHERE shown_day BETWEEN ? AND ? "
-                                   "GROUP BY operation, shown_day ORDER BY operation, shown_day"),
-                    {DayText(today.addDays(1 - days)), DayText(today)});
-            for (bool more = query.isValid(); more; more = query.next())
-                figures.append({query.value(0).toInt(),
-                                QDate::fromString(query.value(1).toString(), DayFormat),
-                                query.value(2).toInt(), query.value(3).toInt()});
+            QSqlQuery query = run(
+                QStringLiteral("SELECT operation, level, day, questions, first_try_right, sets, "
+                               "sets_left, play_seconds FROM day_figures "
+                               "WHERE day BETWEEN ? AND ? ORDER BY operation, level, day"),
+                {DayText(today.addDays(1 - days)), DayText(today)});
+            for (bool more = query.isValid(); more; more = query.next()) {
+                DayFigures day;
+                day.operation = query.value(0).toInt();
+                day.level = query.value(1).toInt();
+                day.day = QDate::fromString(query.value(2).toString(), DayFormat);
+                day.questions = query.value(3).toInt();
+                day.firstTryRight = query.value(4).toInt();
+                day.sets = query.value(5).toInt();
+                day.setsLeftByBack = query.value(6).toInt();
+                day.playSeconds = query.value(7).toDouble();
+                figures.append(day);
+            }
             return figures;
         },
         Use::Read);
@@ -627,12 +738,12 @@ QList<MissedFact> SqliteHistory::mostMissed(int count) {
     return guarded(
         [&] {
             QList<MissedFact> facts;
-            QSqlQuery query =
-                run(QStringLiteral("SELECT question, COUNT(*) FROM questions "
-                                   "WHERE first_try_right = 0 GROUP BY question "
-                                   "ORDER BY COUNT(*) DESC, MAX(shown) DESC, question "
-                                   "LIMIT ?"),
-                    {count});
+            QSqlQuery query = run(QStringLiteral("SELECT question, recent_misses FROM facts "
+                                                 "WHERE streak < %1 AND recent_misses > 0 "
+                                                 "ORDER BY recent_misses DESC, last_miss DESC, "
+                                                 "question LIMIT ?")
+                                      .arg(LearnedStreak),
+                                  {count});
             for (bool more = query.isValid(); more; more = query.next())
                 facts.append({query.value(0).toString(), query.value(1).toInt()});
             return facts;
@@ -643,33 +754,46 @@ QList<MissedFact> SqliteHistory::mostMissed(int count) {
 bool SqliteHistory::isEmpty() {
     return guarded(
         [&] {
-            return !run(QStringLiteral("SELECT EXISTS (SELECT 1 FROM questions)"))
+            return !run(QStringLiteral("SELECT EXISTS (SELECT 1 FROM day_figures "
+                                       "WHERE questions > 0)"))
                         .value(0)
                         .toBool();
         },
         Use::Read);
 }
 
-QByteArray SqliteHistory::exportCsv() {
+bool SqliteHistory::exportCsv(QIODevice& out, const ExportProgress& progress) {
     return guarded(
         [&] {
-            QByteArray csv = CsvRow(
-                {QStringLiteral("set"), QStringLiteral("set started"), QStringLiteral("set ended"),
-                 QStringLiteral("set end"), QStringLiteral("set questions answered"),
-                 QStringLiteral("set right at first try"), QStringLiteral("set wrong clicks"),
-                 QStringLiteral("operation"), QStringLiteral("level"),
-                 QStringLiteral("question number"), QStringLiteral("shown"),
-                 QStringLiteral("question"), QStringLiteral("right answer"),
-                 QStringLiteral("right at first try"), QStringLiteral("wrong clicks"),
-                 QStringLiteral("seconds")});
-            QSqlQuery query = run(QStringLiteral(
-                "SELECT s.id, s.started, s.ended, s.outcome, s.answered, s.first_try_right, "
-                "s.wrong_clicks, q.operation, q.level, q.number, q.shown, q.question, q.answer, "
-                "q.first_try_right, q.wrong_clicks, q.seconds "
-                "FROM questions q JOIN sets s ON s.id = q.set_id ORDER BY s.id, q.number, q.id"));
-            for (bool more = query.isValid(); more; more = query.next()) {
-                csv +=
-                    CsvRow({query.value(0).toString(), query.value(1).toString(),
+            const qint64 total = run(QStringLiteral("SELECT TOTAL(questions) FROM day_figures"))
+                                     .value(0)
+                                     .toLongLong();
+            auto put = [&](const QByteArray& row) {
+                if (out.write(row) != row.size())
+                    throw SumquillError(out.errorString());
+            };
+            put(CsvRow({QStringLiteral("set"), QStringLiteral("set started"),
+                        QStringLiteral("set ended"), QStringLiteral("set end"),
+                        QStringLiteral("set questions answered"),
+                        QStringLiteral("set right at first try"),
+                        QStringLiteral("set wrong clicks"), QStringLiteral("operation"),
+                        QStringLiteral("level"), QStringLiteral("question number"),
+                        QStringLiteral("shown"), QStringLiteral("question"),
+                        QStringLiteral("right answer"), QStringLiteral("right at first try"),
+                        QStringLiteral("wrong clicks"), QStringLiteral("seconds")}));
+            // Forward only: a row is written out and forgotten, whatever the size.
+            QSqlQuery query(QSqlDatabase::database(Connection, false));
+            query.setForwardOnly(true);
+            if (!query.exec(QStringLiteral(
+                    "SELECT s.id, s.started, s.ended, s.outcome, s.answered, s.first_try_right, "
+                    "s.wrong_clicks, q.operation, q.level, q.number, q.shown, q.question, "
+                    "q.answer, q.first_try_right, q.wrong_clicks, q.seconds "
+                    "FROM questions q JOIN sets s ON s.id = q.set_id "
+                    "ORDER BY s.id, q.number, q.id")))
+                ThrowSqlError(query.lastError(), QStringLiteral("a statement failed"));
+            qint64 done = 0;
+            while (query.next()) {
+                put(CsvRow({query.value(0).toString(), query.value(1).toString(),
                             query.value(2).toString(), OutcomeText(query.value(3)),
                             query.value(4).toString(), query.value(5).toString(),
                             query.value(6).toString(), OperationName(query.value(7).toInt()),
@@ -678,21 +802,38 @@ QByteArray SqliteHistory::exportCsv() {
                             query.value(12).toString(),
                             query.value(13).toBool() ? QStringLiteral("yes") : QStringLiteral("no"),
                             query.value(14).toString(),
-                            QString::number(query.value(15).toDouble(), 'f', 1)});
+                            QString::number(query.value(15).toDouble(), 'f', 1)}));
+                if (++done % 1000 == 0 && progress && !progress(done, total))
+                    return false;
             }
-            return csv;
+            if (progress)
+                progress(done, total);
+            return true;
         },
         Use::Read);
 }
 
 void SqliteHistory::clear() {
     guarded([&] {
-        transaction([&] {
-            run(QStringLiteral("DELETE FROM questions"));
-            run(QStringLiteral("DELETE FROM sets"));
-        });
+        // Without the foreign keys' checks each table is emptied at once
+        // rather than row by row; both go in one transaction.
+        run(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        try {
+            transaction([&] {
+                for (const char* table : {"questions", "sets", "day_figures", "facts"})
+                    run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+            });
+        } catch (...) {
+            run(QStringLiteral("PRAGMA foreign_keys=ON"));
+            throw;
+        }
+        run(QStringLiteral("PRAGMA foreign_keys=ON"));
         // The cleared answers leave the file too, not only the tables.
         run(QStringLiteral("VACUUM"));
         run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     });
+}
+
+void SqliteHistory::rebuildFigures() {
+    guarded([&] { transaction([&] { countAgain(); }); });
 }

@@ -38,11 +38,17 @@ public:
     QList<DayFigures> lastDays(QDate today, int days) override;
     QList<MissedFact> mostMissed(int count) override;
     bool isEmpty() override;
-    QByteArray exportCsv() override;
+    using History::exportCsv;
+    bool exportCsv(QIODevice& out, const ExportProgress& progress = {}) override;
+    std::unique_ptr<History> openAnother() const override;
     void clear() override;
     QString fileName() const override { return Path; }
 
-    static constexpr int SchemaVersion = 1;
+    // Counts the figures kept with each write again from the answers, as an
+    // upgrade does; for histories made outside the program.
+    void rebuildFigures();
+
+    static constexpr int SchemaVersion = 2;
 
 private:
     enum class Use { Read, Write };
@@ -55,6 +61,8 @@ private:
     void prepareFile();
     void close();
     void createSchema();
+    void countAgain();
+    void countFact(const QString& question, bool firstTryRight, const QString& shown);
     QSqlQuery run(const QString& sql, const QVariantList& values = {});
     void transaction(const std::function<void()>& work);
     QString moveAside();

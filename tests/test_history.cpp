@@ -6,6 +6,7 @@
 #include "HistoryRecorder.h"
 #include "SqliteHistory.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -496,6 +497,127 @@ private slots:
                                            "FROM questions q JOIN sets s ON s.id = q.set_id "
                                            "GROUP BY s.id ORDER BY s.id")),
                  QStringList({"set|4|4|finished", "next|1|1|"}));
+    }
+
+    // A history written by the released program is brought up to date in
+    // place: nothing lost, the figures the same as counted from its answers,
+    // and it goes on being written.
+    void releasedFileIsUpgraded() {
+        QVERIFY(QFile::copy(QStringLiteral(SUMQUILL_TEST_DATA "/history-schema1.sqlite"), Path));
+        QFile::setPermissions(Path, QFile::ReadOwner | QFile::WriteOwner);
+        const QStringList before =
+            Rows(Path, QStringLiteral("SELECT * FROM questions ORDER BY id"));
+        QCOMPARE(before.size(), 73);
+        SqliteHistory history(Path);
+        QStringList rows;
+        for (const ProgressRow& r : history.progress(QDate(2026, 11, 30)))
+            rows << QStringLiteral("%1.%2 %3 %4 left %5")
+                        .arg(r.operation)
+                        .arg(r.level)
+                        .arg(Figures(r.allTime), Figures(r.lastWeek))
+                        .arg(r.allTime.setsLeftByBack);
+        // As counted from its answers with the released program's own queries.
+        QCOMPARE(rows, QStringList({"1.1 1/10/7 1/10/7 left 0", "1.2 1/10/7 1/10/7 left 0",
+                                    "2.1 2/20/14 2/20/14 left 0", "2.2 1/10/7 1/10/7 left 0",
+                                    "3.1 1/10/6 1/10/6 left 0", "3.2 2/13/8 2/13/8 left 1"}));
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT * FROM questions ORDER BY id")), before);
+        QCOMPARE(Rows(Path, QStringLiteral("PRAGMA user_version")),
+                 QStringList{QString::number(SqliteHistory::SchemaVersion)});
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT ROUND(TOTAL(play_seconds)) FROM day_figures")),
+                 QStringList{"800"});
+        QStringList missed;
+        for (const MissedFact& f : history.mostMissed(10))
+            missed << QStringLiteral("%1:%2").arg(f.question).arg(f.misses);
+        QCOMPARE(missed, QStringList({"6 x 7 = ?:8", "7 x 8 = ?:6", "12 + 9 = ?:3"}));
+        history.recordQuestion(Question(QStringLiteral("after"), "2026-11-30T20:00:00.000+01:00"));
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT COUNT(*) FROM questions")), QStringList{"74"});
+        QCOMPARE(Rows(Path, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+    }
+
+    // A fact leaves the list once it was right at the first try three times
+    // in a row after its last miss, and comes back missed anew; the list is
+    // ranked by the misses since it was last learned.
+    void learnedFactsLeaveTheList_data() {
+        QTest::addColumn<QString>("answers"); // per fact: r right at the first try, m missed
+        QTest::addColumn<QString>("listed");  // fact:misses, in order
+        QTest::newRow("missed, then right twice") << "a:mrr"
+                                                  << "a:1";
+        QTest::newRow("missed, then right three times") << "a:mrrr"
+                                                        << "";
+        QTest::newRow("learned, then missed again") << "a:mmmrrrm"
+                                                    << "a:1";
+        QTest::newRow("a miss breaks the run") << "a:mrrmrr"
+                                               << "a:2";
+        QTest::newRow("ranked by misses since learned") << "a:mmmmrrrmm b:mmm c:r"
+                                                        << "b:3 a:2";
+    }
+    void learnedFactsLeaveTheList() {
+        QFETCH(QString, answers);
+        QFETCH(QString, listed);
+        SqliteHistory history(Path);
+        int n = 0;
+        for (const QString& fact : answers.split(u' ')) {
+            const QString name = fact.section(u':', 0, 0);
+            for (QChar a : fact.section(u':', 1)) {
+                SolvedQuestion q = Question(QStringLiteral("s%1").arg(n),
+                                            "2026-12-14T10:00:00.000+01:00", 3, a == u'r', name);
+                q.number = ++n;
+                history.recordQuestion(q);
+            }
+        }
+        QStringList got;
+        for (const MissedFact& f : history.mostMissed(10))
+            got << QStringLiteral("%1:%2").arg(f.question).arg(f.misses);
+        QCOMPARE(got.join(u' '), listed);
+        // Counted again from the answers, the figures are the same.
+        history.rebuildFigures();
+        got.clear();
+        for (const MissedFact& f : history.mostMissed(10))
+            got << QStringLiteral("%1:%2").arg(f.question).arg(f.misses);
+        QCOMPARE(got.join(u' '), listed);
+    }
+
+    // Minutes played and sets left by Back count on the day the set began.
+    void playTimeAndSetsLeftCountByDay() {
+        SqliteHistory history(Path);
+        history.recordQuestion(Question(QStringLiteral("late"), "2026-03-28T23:50:00.000+01:00"));
+        history.endSet(QStringLiteral("late"), At("2026-03-29T00:05:00.000+01:00"),
+                       SetEnd::LeftByBack);
+        history.recordQuestion(Question(QStringLiteral("dst"), "2026-03-29T01:55:00.000+01:00"));
+        history.endSet(QStringLiteral("dst"), At("2026-03-29T03:05:00.000+02:00"),
+                       SetEnd::Finished);
+        QStringList days;
+        for (const DayFigures& d : history.lastDays(QDate(2026, 3, 29), 7))
+            days << QStringLiteral("%1 sets %2 left %3 seconds %4")
+                        .arg(d.day.toString(Qt::ISODate))
+                        .arg(d.sets)
+                        .arg(d.setsLeftByBack)
+                        .arg(qRound(d.playSeconds));
+        QCOMPARE(days, QStringList({"2026-03-28 sets 1 left 1 seconds 900",
+                                    "2026-03-29 sets 1 left 0 seconds 600"}));
+    }
+
+    // An export stopped halfway says so; one that goes through is whole.
+    void exportCanBeStopped() {
+        SqliteHistory history(Path);
+        history.recordQuestion(Question(QStringLiteral("s"), "2026-12-14T10:00:00.000+01:00"));
+        Rows(Path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n "
+                                  "WHERE i < 2500) INSERT INTO questions (set_id, number, shown, "
+                                  "shown_day, operation, level, question, answer, "
+                                  "first_try_right, wrong_clicks, seconds) SELECT set_id, i, "
+                                  "shown, shown_day, operation, level, question, answer, "
+                                  "first_try_right, wrong_clicks, seconds FROM questions, n"));
+        history.rebuildFigures();
+        QByteArray csv;
+        QBuffer out(&csv);
+        out.open(QIODevice::WriteOnly);
+        QList<qint64> told;
+        QVERIFY(!history.exportCsv(out, [&](qint64 done, qint64 total) {
+            told << done << total;
+            return done < 2000;
+        }));
+        QCOMPARE(told, QList<qint64>({1000, 2500, 2000, 2500}));
+        QCOMPARE(history.exportCsv().count("\r\n"), 2501);
     }
 
     // The write waits for the event loop, after the click's feedback is
