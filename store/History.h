@@ -29,6 +29,8 @@ struct SolvedQuestion {
     bool firstTryRight = false;
     int wrongClicks = 0; // before the right one
     double seconds = 0;  // from shown to the right answer
+    // The child playing; 0 for the only child there is, or for none.
+    qint64 childId = 0;
 };
 
 enum class SetEnd { Finished, LeftByBack };

@@ -17,9 +17,11 @@
 #include <dirent.h>
 #include <functional>
 #include <optional>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <type_traits>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -92,6 +94,34 @@ const char* const SchemaTwo[] = {
     "DROP INDEX questions_by_set",
     "CREATE INDEX questions_by_set ON questions(set_id, number)",
 };
+
+// The third schema keeps the children who play on the account; the sets of
+// a history from before are the first child's.
+const char* const SchemaThree[] = {
+    "CREATE TABLE children ("
+    " id INTEGER PRIMARY KEY,"
+    " name TEXT NOT NULL)",
+    "ALTER TABLE sets ADD COLUMN child_id INTEGER REFERENCES children(id)",
+    "CREATE INDEX sets_by_child ON sets(child_id, started)",
+};
+
+// The account's real name, else its login: the first child's name.
+QString AccountName() {
+    QString name;
+    if (const passwd* account = ::getpwuid(::getuid())) {
+        if (account->pw_gecos)
+            name = QString::fromLocal8Bit(account->pw_gecos).section(u',', 0, 0).trimmed();
+        if (name.isEmpty() && account->pw_name)
+            name = QString::fromLocal8Bit(account->pw_name);
+    }
+    if (name.isEmpty())
+        name = QStringLiteral("Child");
+    const QList<uint> letters = name.toUcs4();
+    return letters.size() > MaxChildNameLength
+               ? QString::fromUcs4(reinterpret_cast<const char32_t*>(letters.constData()),
+                                   MaxChildNameLength)
+               : name;
+}
 
 // A fact has been learned once it was right at the first try this many times
 // in a row after its last miss; it leaves the list to practise.
@@ -348,6 +378,14 @@ void SqliteHistory::createSchema() {
             for (const char* statement : SchemaTwo)
                 run(QString::fromLatin1(statement));
             countAgain();
+        }
+        if (version < 3) {
+            for (const char* statement : SchemaThree)
+                run(QString::fromLatin1(statement));
+            if (run(QStringLiteral("SELECT EXISTS (SELECT 1 FROM sets)")).value(0).toBool()) {
+                run(QStringLiteral("INSERT INTO children (name) VALUES (?)"), {AccountName()});
+                run(QStringLiteral("UPDATE sets SET child_id = last_insert_rowid()"));
+            }
         }
         run(QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion));
     });
@@ -609,9 +647,12 @@ template <typename Work> auto SqliteHistory::guarded(Work work, Use use) {
 
 bool SqliteHistory::insertQuestion(const SolvedQuestion& q, bool onlyIfMissing) {
     const QString setDay = DayText(q.setStarted.date());
+    // Without a child named, the set is the only child's, where there is one.
     if (run(QStringLiteral("INSERT OR IGNORE INTO sets (token, started, started_day, "
-                           "operation, level) VALUES (?, ?, ?, ?, ?)"),
-            {q.setToken, HistoryTimeText(q.setStarted), setDay, q.operation, q.level})
+                           "operation, level, child_id) VALUES (?, ?, ?, ?, ?, "
+                           "COALESCE(NULLIF(?, 0), (SELECT MIN(id) FROM children "
+                           "HAVING COUNT(*) = 1)))"),
+            {q.setToken, HistoryTimeText(q.setStarted), setDay, q.operation, q.level, q.childId})
             .numRowsAffected() > 0)
         run(QStringLiteral("INSERT INTO day_figures (operation, level, day, sets) "
                            "VALUES (?, ?, ?, 1) ON CONFLICT (operation, level, day) "
@@ -836,4 +877,70 @@ void SqliteHistory::clear() {
 
 void SqliteHistory::rebuildFigures() {
     guarded([&] { transaction([&] { countAgain(); }); });
+}
+
+QList<Child> SqliteHistory::children() {
+    return guarded(
+        [&] {
+            QList<Child> found;
+            QSqlQuery query = run(QStringLiteral(
+                "SELECT c.id, c.name, (SELECT started FROM sets WHERE child_id = c.id "
+                "ORDER BY started DESC LIMIT 1) AS last FROM children c "
+                "ORDER BY last IS NULL, last DESC, c.id"));
+            for (bool more = query.isValid(); more; more = query.next())
+                found.append({query.value(0).toLongLong(), query.value(1).toString(),
+                              QDateTime::fromString(query.value(2).toString(), Qt::ISODateWithMs)});
+            return found;
+        },
+        Use::Read);
+}
+
+// The name as kept: trimmed, not empty, not too long, and no other child's
+// (whatever the case of its letters).
+QString SqliteHistory::checkedName(const QString& name, qint64 self) {
+    const QString kept = name.trimmed();
+    if (kept.isEmpty())
+        throw SumquillError(QStringLiteral("Please type the child's name"));
+    if (kept.toUcs4().size() > MaxChildNameLength)
+        throw SumquillError(
+            QStringLiteral("A name can have at most %1 characters").arg(MaxChildNameLength));
+    QSqlQuery others = run(QStringLiteral("SELECT name FROM children WHERE id <> ?"), {self});
+    for (bool more = others.isValid(); more; more = others.next())
+        if (others.value(0).toString().compare(kept, Qt::CaseInsensitive) == 0)
+            throw SumquillError(QStringLiteral("There is already a child named \"%1\"")
+                                    .arg(others.value(0).toString()));
+    return kept;
+}
+
+qint64 SqliteHistory::addChild(const QString& name) {
+    return guarded([&] {
+        qint64 id = 0;
+        transaction([&] {
+            run(QStringLiteral("INSERT INTO children (name) VALUES (?)"), {checkedName(name, 0)});
+            id = run(QStringLiteral("SELECT last_insert_rowid()")).value(0).toLongLong();
+        });
+        return id;
+    });
+}
+
+void SqliteHistory::renameChild(qint64 id, const QString& name) {
+    guarded([&] {
+        transaction([&] {
+            run(QStringLiteral("UPDATE children SET name = ? WHERE id = ?"),
+                {checkedName(name, id), id});
+        });
+    });
+}
+
+void SqliteHistory::removeChild(qint64 id) {
+    guarded([&] {
+        transaction([&] {
+            run(QStringLiteral("DELETE FROM questions WHERE set_id IN "
+                               "(SELECT id FROM sets WHERE child_id = ?)"),
+                {id});
+            run(QStringLiteral("DELETE FROM sets WHERE child_id = ?"), {id});
+            run(QStringLiteral("DELETE FROM children WHERE id = ?"), {id});
+            countAgain();
+        });
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Children.h"
 #include "History.h"
 
 #include <QSqlDatabase>
@@ -25,7 +26,7 @@ class QSqlQuery;
 //
 // A file of a newer schema is never written and not read either: every call
 // throws NewerHistoryError.
-class SqliteHistory : public History {
+class SqliteHistory : public History, public Children {
 public:
     explicit SqliteHistory(QString path);
     ~SqliteHistory() override;
@@ -48,7 +49,12 @@ public:
     // upgrade does; for histories made outside the program.
     void rebuildFigures();
 
-    static constexpr int SchemaVersion = 2;
+    QList<Child> children() override;
+    qint64 addChild(const QString& name) override;
+    void renameChild(qint64 id, const QString& name) override;
+    void removeChild(qint64 id) override;
+
+    static constexpr int SchemaVersion = 3;
 
 private:
     enum class Use { Read, Write };
@@ -62,6 +68,7 @@ private:
     void close();
     void createSchema();
     void countAgain();
+    QString checkedName(const QString& name, qint64 self);
     void countFact(const QString& question, bool firstTryRight, const QString& shown);
     QSqlQuery run(const QString& sql, const QVariantList& values = {});
     void transaction(const std::function<void()>& work);

@@ -532,6 +532,68 @@ private slots:
         history.recordQuestion(Question(QStringLiteral("after"), "2026-11-30T20:00:00.000+01:00"));
         QCOMPARE(Rows(Path, QStringLiteral("SELECT COUNT(*) FROM questions")), QStringList{"74"});
         QCOMPARE(Rows(Path, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+        // Every set, the one after the upgrade too, is the first child's, who
+        // is named after the account.
+        const QList<Child> children = history.children();
+        QCOMPARE(children.size(), 1);
+        QVERIFY(!children[0].name.isEmpty());
+        QVERIFY(children[0].name.toUcs4().size() <= MaxChildNameLength);
+        QCOMPARE(children[0].lastPlayed, At("2026-11-30T20:00:00.000+01:00"));
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT COUNT(*) FROM sets WHERE child_id = %1")
+                                .arg(children[0].id)),
+                 QStringList{"9"});
+    }
+
+    // Children are added, renamed and removed; a name is checked the same way
+    // each time, and removing a child removes its answers and nothing else.
+    void childrenAreKeptApart() {
+        SqliteHistory history(Path);
+        QVERIFY(history.children().isEmpty());
+        const qint64 anna = history.addChild(QStringLiteral("  Anna "));
+        const qint64 yuki = history.addChild(QStringLiteral("由紀"));
+        const struct {
+            const char* name;
+            const char* error;
+        } bad[] = {
+            {"", "Please type the child's name"},
+            {"   ", "Please type the child's name"},
+            {"ANNA", "There is already a child named \"Anna\""},
+            {"0123456789012345678901234567890123456789x", "A name can have at most 40 characters"}};
+        for (const auto& [name, error] : bad) {
+            QString message;
+            try {
+                history.addChild(QString::fromUtf8(name));
+            } catch (const SumquillError& e) {
+                message = e.message();
+            }
+            QCOMPARE(message, QString::fromUtf8(error));
+        }
+        // Forty letters outside the first plane are forty, not eighty.
+        history.renameChild(
+            yuki, QString(20, QChar(0xD83D))
+                      .replace(QString(QChar(0xD83D)), QStringLiteral("\U0001F600\u7531")));
+        history.renameChild(anna, QStringLiteral("anna")); // its own name in another case
+        SolvedQuestion q = Question(QStringLiteral("a1"), "2026-12-14T10:00:00.000+01:00");
+        q.childId = anna;
+        history.recordQuestion(q);
+        q = Question(QStringLiteral("y1"), "2026-12-14T11:00:00.000+01:00");
+        q.childId = yuki;
+        history.recordQuestion(q);
+        QStringList names;
+        for (const Child& c : history.children())
+            names << QString::number(c.id == anna ? 1 : 2) + c.lastPlayed.toString(Qt::ISODate);
+        QCOMPARE(names, QStringList({"22026-12-14T11:00:00+01:00", "12026-12-14T10:00:00+01:00"}));
+        history.removeChild(yuki);
+        QCOMPARE(history.children().size(), 1);
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT s.token FROM questions q JOIN sets s "
+                                           "ON s.id = q.set_id")),
+                 QStringList{"a1"});
+        QCOMPARE(history.progress(QDate(2026, 12, 14)).value(0).allTime.questions, 1);
+        // With one child left, a set without a child named is that child's.
+        history.recordQuestion(Question(QStringLiteral("a2"), "2026-12-14T12:00:00.000+01:00"));
+        QCOMPARE(
+            Rows(Path, QStringLiteral("SELECT COUNT(*) FROM sets WHERE child_id = %1").arg(anna)),
+            QStringList{"2"});
     }
 
     // A fact leaves the list once it was right at the first try three times
