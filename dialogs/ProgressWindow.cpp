@@ -12,12 +12,16 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QDateTimeAxis>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
+#include <QMap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -43,6 +47,9 @@ constexpr QRect ExportRect{8, 510, 140, 30};
 constexpr QRect ClearRect{156, 510, 170, 30};
 constexpr QRect StatusRect{334, 510, 260, 30};
 constexpr QRect CloseRect{602, 510, 110, 30};
+// While an export or a clear runs, in the status's place.
+constexpr QRect ProgressRect{334, 514, 170, 22};
+constexpr QRect CancelRect{510, 510, 84, 30};
 // Room for a column's words on up to four lines.
 constexpr int TableHeaderHeight = 60;
 constexpr int MissedColumnWidth = 80;
@@ -50,6 +57,7 @@ constexpr int RowHeight = 22;
 
 // ---- Words, by pack line ------------------------------------------------------
 
+constexpr int CancelLine = 1;
 constexpr int YesLine = 2;
 constexpr int NoLine = 3;
 constexpr std::array<int, 4> OperationLines{4, 5, 6, 7};
@@ -109,7 +117,38 @@ qint64 DayPosition(QDate day) {
     return QDateTime(day, QTime(12, 0)).toMSecsSinceEpoch();
 }
 
+std::function<void()> ExportStepForTesting;
+
+// The window's own connection, created and closed on the worker thread.
+class WorkerHistory : public QObject {
+public:
+    explicit WorkerHistory(History& shared) : Shared(shared) {}
+    History& history() {
+        if (!Own)
+            Own = Shared.openAnother();
+        return Own ? *Own : Shared;
+    }
+
+private:
+    History& Shared;
+    std::unique_ptr<History> Own;
+};
+
 } // namespace
+
+// What the window shows, read on the worker.
+struct ProgressWindow::Figures {
+    bool empty = true;
+    bool newer = false;
+    QString error;
+    QList<ProgressRow> rows;
+    QList<DayFigures> days;
+    QList<MissedFact> missed;
+};
+
+void ProgressWindow::SetExportStepForTesting(std::function<void()> step) {
+    ExportStepForTesting = std::move(step);
+}
 
 QString ShareText(int right, int questions) {
     if (questions <= 0)
@@ -123,8 +162,47 @@ ProgressWindow::ProgressWindow(QWidget* parent, History& history, QStringList li
     InstallAccessibility();
     createControls();
     wire();
-    RunGuarded([this] { fill(); });
+    // A history that cannot give a connection of its own is read here.
+    if (std::unique_ptr<History> probe = Source.openAnother()) {
+        probe.reset();
+        auto* state = new WorkerHistory(Source);
+        state->moveToThread(&Worker);
+        WorkerState = state;
+        // Closed on its own thread, as its connection must be.
+        connect(
+            &Worker, &QThread::finished, state, [state] { delete state; }, Qt::DirectConnection);
+        Worker.setObjectName(QStringLiteral("progress reader"));
+        Worker.start();
+    }
+    read();
     CentreOnScreen(*this);
+}
+
+ProgressWindow::~ProgressWindow() {
+    Stop = true;
+    Worker.quit();
+    Worker.wait();
+}
+
+template <typename Job, typename Done> void ProgressWindow::onWorker(Job job, Done done) {
+    ++Pending;
+    auto finish = [this, done](auto result) {
+        --Pending;
+        done(result);
+    };
+    if (!WorkerState) {
+        finish(job(Source));
+        return;
+    }
+    QMetaObject::invokeMethod(WorkerState, [this, job, finish, state = WorkerState] {
+        auto result = job(static_cast<WorkerHistory*>(state)->history());
+        QMetaObject::invokeMethod(this, [finish, result] { finish(result); });
+    });
+}
+
+void ProgressWindow::waitUntilIdle() {
+    while (Pending > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
 }
 
 QString ProgressWindow::line(int n) const {
@@ -207,7 +285,13 @@ void ProgressWindow::createControls() {
     CloseButton->setGeometry(CloseRect);
     ShowWords(*CloseButton, line(CloseLine));
     CloseButton->setDefault(true);
-    for (QPushButton* button : {ExportButton, ClearButton, CloseButton})
+    Progress = new QProgressBar(this);
+    Progress->setGeometry(ProgressRect);
+    Progress->hide();
+    CancelButton = new QPushButton(line(CancelLine), this);
+    CancelButton->setGeometry(CancelRect);
+    CancelButton->hide();
+    for (QPushButton* button : {ExportButton, ClearButton, CloseButton, CancelButton})
         button->setAutoDefault(false);
 
     setTabOrder(Table, Practise);
@@ -222,18 +306,64 @@ void ProgressWindow::wire() {
     connect(ClearButton, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { ClearClick(); }); });
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, [this] {
+        Stop = true;
+        CancelButton->setEnabled(false);
+    });
 }
 
-void ProgressWindow::fill() {
-    // Whatever goes wrong below, the window says what it knows in words.
-    showEmpty(true);
-    const bool empty = Source.isEmpty();
+void ProgressWindow::setBusy(bool busy, bool cancellable) {
+    Progress->setVisible(busy);
+    CancelButton->setVisible(busy && cancellable);
+    CancelButton->setEnabled(true);
+    StatusLabel->setVisible(!busy);
+    ExportButton->setEnabled(!busy && EmptyLabel->isHidden());
+    ClearButton->setEnabled(!busy && EmptyLabel->isHidden());
+    if (busy) {
+        Stop = false;
+        Progress->setRange(0, 0);
+        (cancellable ? CancelButton : CloseButton)->setFocus();
+    }
+}
+
+// Reads the figures on the worker and shows them when they come.
+void ProgressWindow::read() {
+    const QDate today = Today;
+    onWorker(
+        [today](History& history) {
+            Figures figures;
+            try {
+                figures.empty = history.isEmpty();
+                if (!figures.empty) {
+                    figures.rows = history.progress(today);
+                    figures.days = history.lastDays(today, ChartDays);
+                    figures.missed = history.mostMissed(MissedShown);
+                }
+            } catch (const NewerHistoryError&) {
+                figures.newer = true;
+            } catch (const SumquillError& error) {
+                figures.error = error.message();
+            }
+            return figures;
+        },
+        [this](const Figures& figures) {
+            fill(figures);
+            emit figuresShown();
+        });
+}
+
+void ProgressWindow::fill(const Figures& figures) {
+    // Whatever went wrong, the window says what it knows in words.
+    EmptyLabel->setText(line(figures.newer ? NewerHistoryLine : NoHistoryLine));
+    const bool empty = figures.empty || figures.newer || !figures.error.isEmpty();
     if (!empty) {
-        fillTable();
-        fillChart();
-        fillPractise();
+        fillTable(figures);
+        fillChart(figures);
+        fillPractise(figures);
     }
     showEmpty(empty);
+    if (!figures.error.isEmpty())
+        ShowErrorBox(figures.error);
 }
 
 void ProgressWindow::showEmpty(bool empty) {
@@ -246,8 +376,8 @@ void ProgressWindow::showEmpty(bool empty) {
     CloseButton->setFocus();
 }
 
-void ProgressWindow::fillTable() {
-    const QList<ProgressRow> rows = Source.progress(Today);
+void ProgressWindow::fillTable(const Figures& figures) {
+    const QList<ProgressRow>& rows = figures.rows;
     Table->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r) {
         const ProgressRow& row = rows[r];
@@ -267,7 +397,7 @@ void ProgressWindow::fillTable() {
     }
 }
 
-void ProgressWindow::fillChart() {
+void ProgressWindow::fillChart(const Figures& figures) {
     Chart->removeAllSeries();
     for (QAbstractAxis* axis : Chart->axes())
         Chart->removeAxis(axis);
@@ -282,10 +412,18 @@ void ProgressWindow::fillChart() {
     Chart->addAxis(days, Qt::AlignBottom);
     Chart->addAxis(share, Qt::AlignLeft);
 
-    std::array<QLineSeries*, OperationCount> lines{};
-    for (const DayFigures& day : Source.lastDays(Today, ChartDays)) {
+    // The levels of an operation together, a point a day.
+    QMap<QPair<int, QDate>, QPair<int, int>> pooled;
+    for (const DayFigures& day : figures.days) {
         if (day.operation < 1 || day.operation > OperationCount || day.questions <= 0)
             continue;
+        QPair<int, int>& sum = pooled[{day.operation, day.day}];
+        sum.first += day.firstTryRight;
+        sum.second += day.questions;
+    }
+    std::array<QLineSeries*, OperationCount> lines{};
+    for (auto it = pooled.cbegin(); it != pooled.cend(); ++it) {
+        const DayFigures day{it.key().first, 0, it.key().second, it->second, it->first};
         QLineSeries*& series = lines[day.operation - 1];
         if (!series) {
             series = new QLineSeries(Chart);
@@ -305,8 +443,8 @@ void ProgressWindow::fillChart() {
     }
 }
 
-void ProgressWindow::fillPractise() {
-    const QList<MissedFact> missed = Source.mostMissed(MissedShown);
+void ProgressWindow::fillPractise(const Figures& figures) {
+    const QList<MissedFact>& missed = figures.missed;
     Practise->setRowCount(int(missed.size()));
     for (int r = 0; r < int(missed.size()); ++r) {
         Practise->setItem(r, 0, Cell(missed[r].question, false));
@@ -325,28 +463,79 @@ void ProgressWindow::ExportClick() {
     if (!chosen)
         return;
     StatusLabel->clear();
-    const QByteArray csv = Source.exportCsv();
-    // Written beside the chosen name and put in its place at the end, so a
-    // failure leaves no half-written file and an existing one untouched.
-    QSaveFile file(*chosen);
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
-        throw SumquillError(QStringLiteral("Cannot write file \"%1\". %2")
-                                .arg(QDir::toNativeSeparators(*chosen), file.errorString()));
-    StatusLabel->setText(line(SavedLine) + QStringLiteral(": ") + QFileInfo(*chosen).fileName());
-    StatusLabel->setToolTip(QDir::toNativeSeparators(*chosen));
+    StatusLabel->setToolTip(QString());
+    setBusy(true, true);
+    const QString target = *chosen;
+    QProgressBar* bar = Progress;
+    struct Outcome {
+        bool written = false;
+        QString error;
+    };
+    onWorker(
+        [this, target, bar](History& history) {
+            Outcome outcome;
+            // Written beside the chosen name and put in its place at the end,
+            // so that a failure or a cancel leaves no file, not even part of
+            // one, and an existing one untouched.
+            QSaveFile file(target);
+            try {
+                if (!file.open(QIODevice::WriteOnly))
+                    throw SumquillError(file.errorString());
+                const bool whole = history.exportCsv(file, [&](qint64 done, qint64 total) {
+                    QMetaObject::invokeMethod(bar, [bar, done, total] {
+                        bar->setRange(0, 1000);
+                        bar->setValue(total > 0 ? int(1000 * done / total) : 0);
+                    });
+                    if (ExportStepForTesting)
+                        ExportStepForTesting();
+                    return !Stop.load();
+                });
+                if (!whole || Stop) {
+                    file.cancelWriting();
+                    return outcome;
+                }
+                if (!file.commit())
+                    throw SumquillError(file.errorString());
+                outcome.written = true;
+            } catch (const SumquillError& error) {
+                file.cancelWriting();
+                outcome.error = QStringLiteral("Cannot write file \"%1\". %2")
+                                    .arg(QDir::toNativeSeparators(target), error.message());
+            }
+            return outcome;
+        },
+        [this, target](const Outcome& outcome) {
+            setBusy(false, false);
+            if (outcome.written) {
+                StatusLabel->setText(line(SavedLine) + QStringLiteral(": ") +
+                                     QFileInfo(target).fileName());
+                StatusLabel->setToolTip(QDir::toNativeSeparators(target));
+            } else if (!outcome.error.isEmpty()) {
+                ShowErrorBox(outcome.error);
+            }
+        });
 }
 
 void ProgressWindow::ClearClick() {
     if (!AskToConfirm(this, line(ConfirmClearLine), line(YesLine), line(NoLine)))
         return;
     StatusLabel->clear();
-    try {
-        Source.clear();
-    } catch (...) {
-        fill();
-        throw;
-    }
-    fill();
+    setBusy(true, false);
+    onWorker(
+        [](History& history) {
+            try {
+                history.clear();
+            } catch (const SumquillError& error) {
+                return error.message();
+            }
+            return QString();
+        },
+        [this](const QString& error) {
+            setBusy(false, false);
+            if (!error.isEmpty())
+                ShowErrorBox(error);
+            read();
+        });
 }
 
 void ShowProgressWindow(QWidget* parent, History& history, const QStringList& lines) {

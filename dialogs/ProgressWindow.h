@@ -4,10 +4,14 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <QThread>
+#include <atomic>
+#include <functional>
 
 class QChart;
 class QChartView;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTableWidget;
 
@@ -16,6 +20,11 @@ class QTableWidget;
 // last seven days; a chart of that share a day over the last thirty days, a
 // line per operation; the questions missed most often; export and clearing.
 // Every word comes from the pack lines it is given.
+//
+// The window never waits for the database: it reads, exports and clears on a
+// thread of its own, through a connection of its own, and shows the figures
+// when they come; an export or a clear shows its progress and an export can
+// be cancelled, while the window stays responsive.
 class ProgressWindow : public QDialog {
     Q_OBJECT
 
@@ -24,6 +33,7 @@ public:
     // `today` the local calendar day the figures count back from.
     ProgressWindow(QWidget* parent, History& history, QStringList lines,
                    QDate today = QDate::currentDate());
+    ~ProgressWindow() override;
 
     QTableWidget* table() const { return Table; }
     QChart* chart() const { return Chart; }
@@ -35,21 +45,45 @@ public:
     QPushButton* exportButton() const { return ExportButton; }
     QPushButton* clearButton() const { return ClearButton; }
     QPushButton* closeButton() const { return CloseButton; }
+    QProgressBar* progressBar() const { return Progress; }
+    QPushButton* cancelButton() const { return CancelButton; }
 
     void ExportClick();
     void ClearClick();
 
+    // Returns once nothing is being read, exported or cleared (for tests and
+    // benchmarks; the window itself never waits).
+    void waitUntilIdle();
+    bool idle() const { return Pending == 0; }
+
+    // Called on the worker after each step of an export reports its
+    // progress, for tests that cancel halfway; nullptr for none.
+    static void SetExportStepForTesting(std::function<void()> step);
+
+signals:
+    void figuresShown();
+
 private:
+    struct Figures;
     void createControls();
     void wire();
-    void fill();
-    void fillTable();
-    void fillChart();
-    void fillPractise();
+    void read();
+    void fill(const Figures& figures);
+    void fillTable(const Figures& figures);
+    void fillChart(const Figures& figures);
+    void fillPractise(const Figures& figures);
     void showEmpty(bool empty);
+    void setBusy(bool busy, bool cancellable);
+    // Runs `job` with the window's own history on its thread, then `done`
+    // with its result on this one.
+    template <typename Job, typename Done> void onWorker(Job job, Done done);
     QString line(int n) const;
 
     History& Source;
+    QThread Worker;
+    QObject* WorkerState = nullptr;
+    std::atomic<bool> Stop{false};
+    int Pending = 0;
     QStringList Lines;
     QDate Today;
     QTableWidget* Table = nullptr;
@@ -62,6 +96,8 @@ private:
     QPushButton* ExportButton = nullptr;
     QPushButton* ClearButton = nullptr;
     QPushButton* CloseButton = nullptr;
+    QProgressBar* Progress = nullptr;
+    QPushButton* CancelButton = nullptr;
 };
 
 // Opens the window modally and returns once it has closed.

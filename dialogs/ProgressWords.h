@@ -31,9 +31,11 @@ enum ProgressLine {
     ConfirmClearLine,
     CsvFilesLine,
     SavedLine,
+    // After the screen reader's lines, at the end of every pack.
+    NewerHistoryLine = 95,
 };
 
-constexpr std::array<ProgressWord, 18> ProgressWords{{
+constexpr std::array<ProgressWord, 19> ProgressWords{{
     {ProgressTitleLine, "Progress"},
     {OperationColumnLine, "Operation"},
     {SetsColumnLine, "Sets"},
@@ -52,6 +54,8 @@ constexpr std::array<ProgressWord, 18> ProgressWords{{
     {ConfirmClearLine, "Clear the whole history? Every answer kept so far will be gone."},
     {CsvFilesLine, "CSV files"},
     {SavedLine, "Saved"},
+    {NewerHistoryLine, "This history was written by a newer version of Sumquill. It is kept as it "
+                       "is; this version cannot show it."},
 }};
 
 // Line n of the pack, or the built-in English phrase where the pack stops short.

@@ -11,6 +11,10 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
+#include <memory>
+
+class QIODevice;
 
 // What is written when a question has been solved.
 struct SolvedQuestion {
@@ -25,20 +29,16 @@ struct SolvedQuestion {
     bool firstTryRight = false;
     int wrongClicks = 0; // before the right one
     double seconds = 0;  // from shown to the right answer
+    // The child playing; 0 for the only child there is, or for none.
+    qint64 childId = 0;
 };
 
 enum class SetEnd { Finished, LeftByBack };
 
-// A write that was made, in a fresh file because the old one could not be
-// used: told to the user, never made again.
-class HistoryNotice : public SumquillError {
-public:
-    using SumquillError::SumquillError;
-};
-
 // One line of the progress table: an operation at a level.
 struct ProgressFigures {
     int sets = 0;
+    int setsLeftByBack = 0; // of those sets
     int questions = 0;
     int firstTryRight = 0;
 };
@@ -49,17 +49,43 @@ struct ProgressRow {
     ProgressFigures lastWeek; // today and the six calendar days before
 };
 
-// The questions of one operation on one local calendar day.
+// The play of one operation at one level on one local calendar day: the sets
+// started that day and the questions shown on it.
 struct DayFigures {
     int operation = 0;
+    int level = 0;
     QDate day;
     int questions = 0;
     int firstTryRight = 0;
+    int sets = 0;
+    int setsLeftByBack = 0;
+    double playSeconds = 0; // from each set's start to its end
 };
 
+// A fact worth practising: missed since it was last learned, that is, since
+// it was last right at the first try three times in a row.
 struct MissedFact {
     QString question;
-    int misses = 0; // times it was not right at the first try
+    int misses = 0; // times it was not right at the first try since then
+};
+
+// Told how many questions of how many are written; answers false to stop.
+using ExportProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// Thrown after a call did its work, when the user should hear of something
+// that happened on the way: the file was moved or deleted and the history goes
+// on in a file at its place, or a file that could not be used was moved aside.
+// What was asked for is done; a caller that writes again must not.
+class HistoryNotice : public SumquillError {
+public:
+    using SumquillError::SumquillError;
+};
+
+// The file was written by a newer version of the program: it is read by
+// nothing here and never written.
+class NewerHistoryError : public SumquillError {
+public:
+    using SumquillError::SumquillError;
 };
 
 class History {
@@ -67,8 +93,8 @@ public:
     virtual ~History() = default;
 
     // Each call is one committed transaction. Throws SumquillError naming the
-    // file when it was not written, HistoryNotice when it was but the user must
-    // hear why the file changed.
+    // file when it cannot be written, or HistoryNotice once it was written
+    // with something to tell.
     virtual void recordQuestion(const SolvedQuestion& solved) = 0;
     virtual void endSet(const QString& setToken, const QDateTime& ended, SetEnd how) = 0;
 
@@ -78,12 +104,21 @@ public:
     virtual QList<MissedFact> mostMissed(int count) = 0;
     virtual bool isEmpty() = 0;
 
-    // The whole history as CSV, one row a question with its set's columns.
-    virtual QByteArray exportCsv() = 0;
+    // The whole history as CSV, one row a question with its set's columns,
+    // written to `out` as it is read. Returns false when `progress` stopped it
+    // (what was written so far is then the caller's to throw away); throws
+    // SumquillError with the device's message when a write fails.
+    virtual bool exportCsv(QIODevice& out, const ExportProgress& progress = {}) = 0;
+    QByteArray exportCsv();
     // Empties the history; the file stays.
     virtual void clear() = 0;
 
     virtual QString fileName() const = 0;
+
+    // A history of its own over the same file, for another thread: a
+    // connection belongs to the thread that opened it. Null where there is
+    // none; the caller then stays on this one.
+    virtual std::unique_ptr<History> openAnother() const { return nullptr; }
 };
 
 // The history file of this user: history.sqlite in the data folder.

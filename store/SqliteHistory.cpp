@@ -6,12 +6,23 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QIODevice>
+#include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
 #include <QVariant>
+#include <dirent.h>
 #include <functional>
+#include <optional>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <type_traits>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -56,6 +67,64 @@ const char* const Schema[] = {
     "CREATE INDEX questions_by_set ON questions(set_id)",
     "CREATE INDEX sets_by_day ON sets(started_day)",
 };
+
+// The second schema keeps the window's figures with each write, so that
+// opening the window reads a few rows a day instead of every answer: the
+// figures of each operation, level and local day, and for each fact how it
+// has gone lately. The questions' index by set and number serves the export's
+// order, so that no sort spills to a temporary file.
+const char* const SchemaTwo[] = {
+    "CREATE TABLE day_figures ("
+    " operation INTEGER NOT NULL,"
+    " level INTEGER NOT NULL,"
+    " day TEXT NOT NULL,"
+    " sets INTEGER NOT NULL DEFAULT 0,"
+    " sets_left INTEGER NOT NULL DEFAULT 0,"
+    " questions INTEGER NOT NULL DEFAULT 0,"
+    " first_try_right INTEGER NOT NULL DEFAULT 0,"
+    " play_seconds REAL NOT NULL DEFAULT 0,"
+    " PRIMARY KEY (operation, level, day)) WITHOUT ROWID",
+    "CREATE TABLE facts ("
+    " question TEXT NOT NULL PRIMARY KEY,"
+    " misses INTEGER NOT NULL DEFAULT 0,"
+    " recent_misses INTEGER NOT NULL DEFAULT 0,"
+    " streak INTEGER NOT NULL DEFAULT 0,"
+    " last_miss TEXT) WITHOUT ROWID",
+    "DROP INDEX questions_by_set",
+    "CREATE INDEX questions_by_set ON questions(set_id, number)",
+};
+
+// The third schema keeps the children who play on the account; the sets of
+// a history from before are the first child's.
+const char* const SchemaThree[] = {
+    "CREATE TABLE children ("
+    " id INTEGER PRIMARY KEY,"
+    " name TEXT NOT NULL)",
+    "ALTER TABLE sets ADD COLUMN child_id INTEGER REFERENCES children(id)",
+    "CREATE INDEX sets_by_child ON sets(child_id, started)",
+};
+
+// The account's real name, else its login: the first child's name.
+QString AccountName() {
+    QString name;
+    if (const passwd* account = ::getpwuid(::getuid())) {
+        if (account->pw_gecos)
+            name = QString::fromLocal8Bit(account->pw_gecos).section(u',', 0, 0).trimmed();
+        if (name.isEmpty() && account->pw_name)
+            name = QString::fromLocal8Bit(account->pw_name);
+    }
+    if (name.isEmpty())
+        name = QStringLiteral("Child");
+    const QList<uint> letters = name.toUcs4();
+    return letters.size() > MaxChildNameLength
+               ? QString::fromUcs4(reinterpret_cast<const char32_t*>(letters.constData()),
+                                   MaxChildNameLength)
+               : name;
+}
+
+// A fact has been learned once it was right at the first try this many times
+// in a row after its last miss; it leaves the list to practise.
+constexpr int LearnedStreak = 3;
 
 QString DayText(QDate day) {
     return day.toString(DayFormat);
@@ -127,6 +196,71 @@ struct Failure {
 
 constexpr int NewerSchema = -2;
 
+struct FileId {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> IdOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileId{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+// How many names the file still has, learned through a descriptor this
+// process holds on it (SQLite's); -1 when none is open on it. The descriptors
+// are only looked at, never opened or closed: closing one would drop the locks
+// SQLite holds on the file.
+int NamesLeft(const FileId& file) {
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return -1;
+    int names = -1;
+    while (const dirent* entry = ::readdir(fds)) {
+        struct stat info {};
+        const std::string fd = std::string("/proc/self/fd/") + entry->d_name;
+        if (entry->d_name[0] != '.' && ::stat(fd.c_str(), &info) == 0 &&
+            quint64(info.st_dev) == file.device && quint64(info.st_ino) == file.inode) {
+            names = int(info.st_nlink);
+            break;
+        }
+    }
+    ::closedir(fds);
+    return names;
+}
+
+// The files this process has open, each with its connections and whether its
+// move was followed: of several connections to one file only the first to
+// notice brings its journal home and copies what it held. Forgotten with the
+// last connection, as the file system may give the number to another file.
+struct OpenFile {
+    int connections = 0;
+    bool followed = false;
+};
+QMutex OpenFilesLock;
+QHash<QPair<quint64, quint64>, OpenFile> OpenFiles;
+
+void Opened(const FileId& file) {
+    QMutexLocker locked(&OpenFilesLock);
+    ++OpenFiles[{file.device, file.inode}].connections;
+}
+
+void Closed(const FileId& file) {
+    QMutexLocker locked(&OpenFilesLock);
+    const auto it = OpenFiles.find({file.device, file.inode});
+    if (it != OpenFiles.end() && --it->connections <= 0)
+        OpenFiles.erase(it);
+}
+
+// True for the first connection to ask after the file moved.
+bool FirstToFollow(const FileId& file) {
+    QMutexLocker locked(&OpenFilesLock);
+    OpenFile& entry = OpenFiles[{file.device, file.inode}];
+    return !std::exchange(entry.followed, true);
+}
+
 [[noreturn]] void ThrowSqlError(const QSqlError& error, const QString& fallback) {
     bool known = false;
     const int code = error.nativeErrorCode().toInt(&known) & 0xff;
@@ -137,20 +271,34 @@ constexpr int NewerSchema = -2;
 }
 } // namespace
 
+namespace {
+QString NewConnectionName() {
+    return QStringLiteral("history-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+void CloseConnection(const QString& name) {
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+} // namespace
+
 SqliteHistory::SqliteHistory(QString path, int busyTimeoutMs)
-    : Path(std::move(path)),
-      Connection(QStringLiteral("history-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      BusyTimeoutMs(busyTimeoutMs) {}
+    : Path(std::move(path)), BusyTimeoutMs(busyTimeoutMs) {}
 
 SqliteHistory::~SqliteHistory() {
     close();
 }
 
+std::unique_ptr<History> SqliteHistory::openAnother() const {
+    return std::make_unique<SqliteHistory>(Path);
+}
+
 void SqliteHistory::close() {
-    if (QSqlDatabase::contains(Connection)) {
-        QSqlDatabase::database(Connection, false).close();
-        QSqlDatabase::removeDatabase(Connection);
-    }
+    CloseConnection(Connection);
+    if (Open)
+        Closed({Device, Inode});
     Open = false;
 }
 
@@ -162,6 +310,8 @@ void SqliteHistory::open() {
     if (file.exists() && !file.isFile())
         throw Failure(SqliteCantOpen, QStringLiteral("it is not a plain file"));
     QDir().mkpath(file.absolutePath());
+    Connection = NewConnectionName();
+    Device = Inode = 0;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Connection);
         db.setDatabaseName(Path);
@@ -183,6 +333,10 @@ void SqliteHistory::open() {
     for (;;) {
         try {
             prepareFile();
+            const std::optional<FileId> id = IdOf(Path);
+            Device = id ? id->device : 0;
+            Inode = id ? id->inode : 0;
+            ::Opened({Device, Inode});
             return;
         } catch (const Failure& failure) {
             if (failure.code != SqliteBusy || waited.hasExpired(BusyTimeoutMs)) {
@@ -196,26 +350,83 @@ void SqliteHistory::open() {
 
 void SqliteHistory::prepareFile() {
     run(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // What a sort or an index build needs stays in memory, never in /var/tmp.
+    run(QStringLiteral("PRAGMA temp_store=MEMORY"));
     // Every commit reaches the disk before the next question: a kill or a
     // power cut after a solved question keeps it.
     run(QStringLiteral("PRAGMA synchronous=FULL"));
     run(QStringLiteral("PRAGMA foreign_keys=ON"));
     const int version = run(QStringLiteral("PRAGMA user_version")).value(0).toInt();
-    if (version == 0)
+    if (version < SchemaVersion)
         createSchema();
     else if (version > SchemaVersion)
-        throw Failure(NewerSchema, QStringLiteral("it was written by a newer Sumquill"));
+        throw Failure(NewerSchema, QStringLiteral("it was written by a newer version"));
 }
 
+// Makes a new file's tables, or brings an older file's up to date, in one
+// transaction: a kill halfway leaves the file as it was.
 void SqliteHistory::createSchema() {
     transaction([this] {
-        // Another copy may have made it between our look and our lock.
-        if (run(QStringLiteral("PRAGMA user_version")).value(0).toInt() != 0)
+        // Another copy may have done it between our look and our lock.
+        const int version = run(QStringLiteral("PRAGMA user_version")).value(0).toInt();
+        if (version >= SchemaVersion)
             return;
-        for (const char* statement : Schema)
-            run(QString::fromLatin1(statement));
+        if (version < 1)
+            for (const char* statement : Schema)
+                run(QString::fromLatin1(statement));
+        if (version < 2) {
+            for (const char* statement : SchemaTwo)
+                run(QString::fromLatin1(statement));
+            countAgain();
+        }
+        if (version < 3) {
+            for (const char* statement : SchemaThree)
+                run(QString::fromLatin1(statement));
+            if (run(QStringLiteral("SELECT EXISTS (SELECT 1 FROM sets)")).value(0).toBool()) {
+                run(QStringLiteral("INSERT INTO children (name) VALUES (?)"), {AccountName()});
+                run(QStringLiteral("UPDATE sets SET child_id = last_insert_rowid()"));
+            }
+        }
         run(QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion));
     });
+}
+
+void SqliteHistory::countAgain() {
+    run(QStringLiteral("DELETE FROM day_figures"));
+    run(QStringLiteral("DELETE FROM facts"));
+    run(QStringLiteral(
+        "INSERT INTO day_figures (operation, level, day, sets, sets_left, play_seconds) "
+        "SELECT operation, level, started_day, COUNT(*), SUM(outcome IS 'back'), "
+        "TOTAL(MAX(0, (julianday(ended) - julianday(started)) * 86400)) "
+        "FROM sets GROUP BY operation, level, started_day"));
+    run(QStringLiteral(
+        "INSERT INTO day_figures (operation, level, day, questions, first_try_right) "
+        "SELECT operation, level, shown_day, COUNT(*), SUM(first_try_right) FROM questions "
+        "WHERE true GROUP BY operation, level, shown_day "
+        "ON CONFLICT (operation, level, day) DO UPDATE SET questions = excluded.questions, "
+        "first_try_right = excluded.first_try_right"));
+    // Each fact's run of answers, in the order they were given.
+    QSqlQuery answers(QSqlDatabase::database(Connection, false));
+    answers.setForwardOnly(true);
+    if (!answers.exec(
+            QStringLiteral("SELECT question, first_try_right, shown FROM questions ORDER BY id")))
+        ThrowSqlError(answers.lastError(), QStringLiteral("a statement failed"));
+    while (answers.next())
+        countFact(answers.value(0).toString(), answers.value(1).toBool(),
+                  answers.value(2).toString());
+}
+
+void SqliteHistory::countFact(const QString& question, bool firstTryRight, const QString& shown) {
+    const int missed = firstTryRight ? 0 : 1;
+    run(QStringLiteral("INSERT INTO facts (question, misses, recent_misses, streak, last_miss) "
+                       "VALUES (?, ?, ?, ?, ?) ON CONFLICT (question) DO UPDATE SET "
+                       "misses = misses + excluded.misses, "
+                       "recent_misses = CASE WHEN excluded.misses = 0 THEN recent_misses "
+                       "WHEN streak >= %1 THEN 1 ELSE recent_misses + 1 END, "
+                       "streak = CASE WHEN excluded.misses > 0 THEN 0 ELSE streak + 1 END, "
+                       "last_miss = COALESCE(excluded.last_miss, last_miss)")
+            .arg(LearnedStreak),
+        {question, missed, missed, 1 - missed, firstTryRight ? QVariant() : QVariant(shown)});
 }
 
 QSqlQuery SqliteHistory::run(const QString& sql, const QVariantList& values) {
@@ -264,13 +475,142 @@ QString SqliteHistory::moveAside() {
     return aside;
 }
 
-// Runs `work` on the open file. A file that cannot be used is moved aside and
-// `work` runs once more on a fresh one; the user is told either way.
-template <typename Work> auto SqliteHistory::guarded(Work work) {
+// Goes on in the file now at the path when it is no longer the one opened,
+// copying over what only the old one held when that was deleted. Returns what
+// the user is to be told, or nothing when the file is still the same.
+QString SqliteHistory::followPath() {
+    const std::optional<FileId> now = IdOf(Path);
+    const FileId opened{Device, Inode};
+    if (now && *now == opened)
+        return QString();
+    const QString old = Connection;
+    Open = false;
+    const bool first = FirstToFollow(opened);
+    const int namesLeft = NamesLeft(opened);
+    const QFileInfo file(Path);
+    QString copy;
+    if (first) {
+        QSqlQuery(QSqlDatabase::database(old, false))
+            .exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        QDir().mkpath(file.absolutePath());
+        if (namesLeft <= 0) {
+            copy = file.absolutePath() + u'/' + file.completeBaseName() + QStringLiteral("-copy-") +
+                   QUuid::createUuid().toString(QUuid::Id128) + u'.' + file.suffix();
+            QSqlQuery vacuum(QSqlDatabase::database(old, false));
+            if (!vacuum.prepare(QStringLiteral("VACUUM INTO ?")) ||
+                (vacuum.addBindValue(copy), !vacuum.exec())) {
+                const QSqlError error = vacuum.lastError();
+                CloseConnection(old);
+                Closed(opened);
+                QFile::remove(copy);
+                ThrowSqlError(error, QStringLiteral("what it held cannot be copied"));
+            }
+        }
+        // The journal and index still at the path are the old file's, now
+        // empty: a new file there must not take them for its own. Those of
+        // another file put there are left to it.
+        for (const char* part : {"-wal", "-shm"}) {
+            const QString name = Path + QLatin1String(part);
+            const std::optional<FileId> id = IdOf(name);
+            if (id && (!file.exists() || NamesLeft(*id) >= 0))
+                QFile::remove(name);
+        }
+    }
+    CloseConnection(old);
+    Closed(opened);
     try {
         open();
-        return work();
+        if (!copy.isEmpty()) {
+            const QString from = NewConnectionName();
+            try {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), from);
+                db.setDatabaseName(copy);
+                if (!db.open())
+                    ThrowSqlError(db.lastError(), QStringLiteral("its copy cannot be read"));
+                copyFrom(from);
+            } catch (...) {
+                CloseConnection(from);
+                throw;
+            }
+            CloseConnection(from);
+        }
+    } catch (...) {
+        QFile::remove(copy);
+        throw;
+    }
+    if (!copy.isEmpty())
+        QFile::remove(copy);
+    const QString shown = QDir::toNativeSeparators(Path);
+    if (namesLeft > 0)
+        return QStringLiteral("The history file \"%1\" was moved or replaced while Sumquill was "
+                              "running; the answers now go into the file at that place")
+            .arg(shown);
+    return QStringLiteral("The history file \"%1\" was deleted while Sumquill was running; a "
+                          "new one has been started there with every answer kept so far")
+        .arg(shown);
+}
+
+// Replays the old connection's questions and set ends into this one. A set
+// and question the file already has are left as they are, so that copying
+// twice, or into a copy of the same history, adds nothing twice.
+void SqliteHistory::copyFrom(const QString& oldConnection) {
+    QSqlQuery rows(QSqlDatabase::database(oldConnection, false));
+    rows.setForwardOnly(true);
+    if (!rows.exec(QStringLiteral(
+            "SELECT s.token, s.started, q.operation, q.level, q.number, q.shown, q.question, "
+            "q.answer, q.first_try_right, q.wrong_clicks, q.seconds "
+            "FROM questions q JOIN sets s ON s.id = q.set_id ORDER BY q.id")))
+        ThrowSqlError(rows.lastError(), QStringLiteral("the old file cannot be read"));
+    transaction([&] {
+        while (rows.next()) {
+            SolvedQuestion q;
+            q.setToken = rows.value(0).toString();
+            q.setStarted = QDateTime::fromString(rows.value(1).toString(), Qt::ISODateWithMs);
+            q.operation = rows.value(2).toInt();
+            q.level = rows.value(3).toInt();
+            q.number = rows.value(4).toInt();
+            q.shown = QDateTime::fromString(rows.value(5).toString(), Qt::ISODateWithMs);
+            q.question = rows.value(6).toString();
+            q.answer = rows.value(7).toString();
+            q.firstTryRight = rows.value(8).toBool();
+            q.wrongClicks = rows.value(9).toInt();
+            q.seconds = rows.value(10).toDouble();
+            insertQuestion(q, true);
+        }
+        QSqlQuery ends(QSqlDatabase::database(oldConnection, false));
+        ends.setForwardOnly(true);
+        if (!ends.exec(QStringLiteral(
+                "SELECT token, ended, outcome FROM sets WHERE ended IS NOT NULL ORDER BY id")))
+            ThrowSqlError(ends.lastError(), QStringLiteral("the old file cannot be read"));
+        while (ends.next())
+            markEnded(ends.value(0).toString(), ends.value(1).toString(), ends.value(2).toString());
+    });
+}
+
+// Runs `work` on the open file. A file that cannot be used is moved aside and
+// `work` runs once more on a fresh one; the user is told either way.
+template <typename Work> auto SqliteHistory::guarded(Work work, Use use) {
+    try {
+        const bool wasOpen = Open;
+        open();
+        const QString moved = wasOpen ? followPath() : QString();
+        if constexpr (std::is_void_v<decltype(work())>) {
+            work();
+            if (!moved.isEmpty() && use == Use::Write)
+                throw HistoryNotice(moved);
+        } else {
+            auto result = work();
+            if (!moved.isEmpty() && use == Use::Write)
+                throw HistoryNotice(moved);
+            return result;
+        }
     } catch (const Failure& failure) {
+        if (failure.code == NewerSchema) {
+            throw NewerHistoryError(
+                QStringLiteral("The history file \"%1\" was written by a newer version of "
+                               "Sumquill. It is left as it is, and answers are not kept in it")
+                    .arg(QDir::toNativeSeparators(Path)));
+        }
         if (!failure.fileUnusable()) {
             // What becomes of the answer is the caller's to say.
             throw SumquillError(QStringLiteral("The history file \"%1\" cannot be written: %2")
@@ -304,147 +644,302 @@ template <typename Work> auto SqliteHistory::guarded(Work work) {
     }
 }
 
+bool SqliteHistory::insertQuestion(const SolvedQuestion& q, bool onlyIfMissing) {
+    const QString setDay = DayText(q.setStarted.date());
+    // Without a child named, the set is the only child's, where there is one.
+    if (run(QStringLiteral("INSERT OR IGNORE INTO sets (token, started, started_day, "
+                           "operation, level, child_id) VALUES (?, ?, ?, ?, ?, "
+                           "COALESCE(NULLIF(?, 0), (SELECT MIN(id) FROM children "
+                           "HAVING COUNT(*) = 1)))"),
+            {q.setToken, HistoryTimeText(q.setStarted), setDay, q.operation, q.level, q.childId})
+            .numRowsAffected() > 0)
+        run(QStringLiteral("INSERT INTO day_figures (operation, level, day, sets) "
+                           "VALUES (?, ?, ?, 1) ON CONFLICT (operation, level, day) "
+                           "DO UPDATE SET sets = sets + 1"),
+            {q.operation, q.level, setDay});
+    if (onlyIfMissing &&
+        run(QStringLiteral("SELECT EXISTS (SELECT 1 FROM questions WHERE number = ? AND set_id = "
+                           "(SELECT id FROM sets WHERE token = ?))"),
+            {q.number, q.setToken})
+            .value(0)
+            .toBool())
+        return false;
+    run(QStringLiteral("INSERT INTO questions (set_id, number, shown, shown_day, operation, level, "
+                       "question, answer, first_try_right, wrong_clicks, seconds) VALUES "
+                       "((SELECT id FROM sets WHERE token = ?), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {q.setToken, q.number, HistoryTimeText(q.shown), DayText(q.shown.date()), q.operation,
+         q.level, q.question, q.answer, int(q.firstTryRight), q.wrongClicks, q.seconds});
+    run(QStringLiteral("UPDATE sets SET answered = answered + 1, first_try_right = "
+                       "first_try_right + ?, wrong_clicks = wrong_clicks + ? WHERE token = ?"),
+        {int(q.firstTryRight), q.wrongClicks, q.setToken});
+    run(QStringLiteral("INSERT INTO day_figures (operation, level, day, questions, "
+                       "first_try_right) VALUES (?, ?, ?, 1, ?) "
+                       "ON CONFLICT (operation, level, day) DO UPDATE SET "
+                       "questions = questions + 1, "
+                       "first_try_right = first_try_right + excluded.first_try_right"),
+        {q.operation, q.level, DayText(q.shown.date()), int(q.firstTryRight)});
+    countFact(q.question, q.firstTryRight, HistoryTimeText(q.shown));
+    return true;
+}
+
+void SqliteHistory::markEnded(const QString& setToken, const QString& ended,
+                              const QString& outcome) {
+    if (run(QStringLiteral(
+                "UPDATE sets SET ended = ?, outcome = ? WHERE token = ? AND ended IS NULL"),
+            {ended, outcome, setToken})
+            .numRowsAffected() <= 0)
+        return;
+    run(QStringLiteral(
+            "UPDATE day_figures SET sets_left = sets_left + (s.outcome IS 'back'), "
+            "play_seconds = play_seconds + "
+            "MAX(0, (julianday(s.ended) - julianday(s.started)) * 86400) "
+            "FROM (SELECT operation, level, started_day, started, ended, outcome FROM sets "
+            "WHERE token = ?) AS s WHERE day_figures.operation = s.operation AND "
+            "day_figures.level = s.level AND day_figures.day = s.started_day"),
+        {setToken});
+}
+
 void SqliteHistory::recordQuestion(const SolvedQuestion& q) {
-    guarded([&] {
-        transaction([&] {
-            run(QStringLiteral("INSERT OR IGNORE INTO sets (token, started, started_day, "
-                               "operation, level) VALUES (?, ?, ?, ?, ?)"),
-                {q.setToken, HistoryTimeText(q.setStarted), DayText(q.setStarted.date()),
-                 q.operation, q.level});
-            run(QStringLiteral(
-                    "INSERT INTO questions (set_id, number, shown, shown_day, operation, level, "
-                    "question, answer, first_try_right, wrong_clicks, seconds) VALUES "
-                    "((SELECT id FROM sets WHERE token = ?), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {q.setToken, q.number, HistoryTimeText(q.shown), DayText(q.shown.date()),
-                 q.operation, q.level, q.question, q.answer, int(q.firstTryRight), q.wrongClicks,
-                 q.seconds});
-            run(QStringLiteral(
-                    "UPDATE sets SET answered = answered + 1, first_try_right = "
-                    "first_try_right + ?, wrong_clicks = wrong_clicks + ? WHERE token = ?"),
-                {int(q.firstTryRight), q.wrongClicks, q.setToken});
-        });
-    });
+    guarded([&] { transaction([&] { insertQuestion(q, false); }); });
 }
 
 void SqliteHistory::endSet(const QString& setToken, const QDateTime& ended, SetEnd how) {
     guarded([&] {
         transaction([&] {
-            run(QStringLiteral("UPDATE sets SET ended = ?, outcome = ? WHERE token = ?"),
-                {HistoryTimeText(ended),
-                 how == SetEnd::Finished ? QStringLiteral("finished") : QStringLiteral("back"),
-                 setToken});
+            markEnded(setToken, HistoryTimeText(ended),
+                      how == SetEnd::Finished ? QStringLiteral("finished")
+                                              : QStringLiteral("back"));
         });
     });
 }
 
 QList<ProgressRow> SqliteHistory::progress(QDate today) {
-    return guarded([&] {
-        const QVariantList week{DayText(today.addDays(-6)), DayText(today)};
-        const QVariantList twoWeeks = week + week;
-        QList<ProgressRow> rows;
-        QSqlQuery questions = run(
-            QStringLiteral("SELECT operation, level, COUNT(*), SUM(first_try_right), "
-                           "SUM(shown_day BETWEEN ? AND ?), "
-                           "SUM(first_try_right AND shown_day BETWEEN ? AND ?) "
-                           "FROM questions GROUP BY operation, level ORDER BY operation, level"),
-            twoWeeks);
-        for (bool more = questions.isValid(); more; more = questions.next()) {
-            ProgressRow row;
-            row.operation = questions.value(0).toInt();
-            row.level = questions.value(1).toInt();
-            row.allTime.questions = questions.value(2).toInt();
-            row.allTime.firstTryRight = questions.value(3).toInt();
-            row.lastWeek.questions = questions.value(4).toInt();
-            row.lastWeek.firstTryRight = questions.value(5).toInt();
-            rows.append(row);
-        }
-        QSqlQuery sets = run(QStringLiteral("SELECT operation, level, COUNT(*), "
-                                            "SUM(started_day BETWEEN ? AND ?) "
-                                            "FROM sets GROUP BY operation, level"),
-                             week);
-        for (bool more = sets.isValid(); more; more = sets.next())
-            for (ProgressRow& row : rows)
-                if (row.operation == sets.value(0).toInt() && row.level == sets.value(1).toInt()) {
-                    row.allTime.sets = sets.value(2).toInt();
-                    row.lastWeek.sets = sets.value(3).toInt();
+    return guarded(
+        [&] {
+            QList<ProgressRow> rows;
+            QSqlQuery figures =
+                run(QStringLiteral(
+                        "SELECT operation, level, SUM(sets), SUM(sets_left), SUM(questions), "
+                        "SUM(first_try_right), SUM(sets * (day BETWEEN ? AND ?)), "
+                        "SUM(sets_left * (day BETWEEN ? AND ?)), "
+                        "SUM(questions * (day BETWEEN ? AND ?)), "
+                        "SUM(first_try_right * (day BETWEEN ? AND ?)) FROM day_figures "
+                        "GROUP BY operation, level HAVING SUM(questions) > 0 "
+                        "ORDER BY operation, level"),
+                    [&] {
+                        const QVariantList week{DayText(today.addDays(-6)), DayText(today)};
+                        return week + week + week + week;
+                    }());
+            for (bool more = figures.isValid(); more; more = figures.next()) {
+                ProgressRow row;
+                row.operation = figures.value(0).toInt();
+                row.level = figures.value(1).toInt();
+                int column = 2;
+                for (ProgressFigures* f : {&row.allTime, &row.lastWeek}) {
+                    f->sets = figures.value(column++).toInt();
+                    f->setsLeftByBack = figures.value(column++).toInt();
+                    f->questions = figures.value(column++).toInt();
+                    f->firstTryRight = figures.value(column++).toInt();
                 }
-        return rows;
-    });
+                rows.append(row);
+            }
+            return rows;
+        },
+        Use::Read);
 }
 
 QList<DayFigures> SqliteHistory::lastDays(QDate today, int days) {
-    return guarded([&] {
-        QList<DayFigures> figures;
-        QSqlQuery query =
-            run(QStringLiteral("SELECT operation, shown_day, COUNT(*), SUM(first_try_right) "
-                               "FROM questions WHERE shown_day BETWEEN ? AND ? "
-                               "GROUP BY operation, shown_day ORDER BY operation, shown_day"),
+    return guarded(
+        [&] {
+            QList<DayFigures> figures;
+            QSqlQuery query = run(
+                QStringLiteral("SELECT operation, level, day, questions, first_try_right, sets, "
+                               "sets_left, play_seconds FROM day_figures "
+                               "WHERE day BETWEEN ? AND ? ORDER BY operation, level, day"),
                 {DayText(today.addDays(1 - days)), DayText(today)});
-        for (bool more = query.isValid(); more; more = query.next())
-            figures.append({query.value(0).toInt(),
-                            QDate::fromString(query.value(1).toString(), DayFormat),
-                            query.value(2).toInt(), query.value(3).toInt()});
-        return figures;
-    });
+            for (bool more = query.isValid(); more; more = query.next()) {
+                DayFigures day;
+                day.operation = query.value(0).toInt();
+                day.level = query.value(1).toInt();
+                day.day = QDate::fromString(query.value(2).toString(), DayFormat);
+                day.questions = query.value(3).toInt();
+                day.firstTryRight = query.value(4).toInt();
+                day.sets = query.value(5).toInt();
+                day.setsLeftByBack = query.value(6).toInt();
+                day.playSeconds = query.value(7).toDouble();
+                figures.append(day);
+            }
+            return figures;
+        },
+        Use::Read);
 }
 
 QList<MissedFact> SqliteHistory::mostMissed(int count) {
-    return guarded([&] {
-        QList<MissedFact> facts;
-        QSqlQuery query = run(QStringLiteral("SELECT question, COUNT(*) FROM questions "
-                                             "WHERE first_try_right = 0 GROUP BY question "
-                                             "ORDER BY COUNT(*) DESC, MAX(shown) DESC, question "
-                                             "LIMIT ?"),
-                              {count});
-        for (bool more = query.isValid(); more; more = query.next())
-            facts.append({query.value(0).toString(), query.value(1).toInt()});
-        return facts;
-    });
+    return guarded(
+        [&] {
+            QList<MissedFact> facts;
+            QSqlQuery query = run(QStringLiteral("SELECT question, recent_misses FROM facts "
+                                                 "WHERE streak < %1 AND recent_misses > 0 "
+                                                 "ORDER BY recent_misses DESC, last_miss DESC, "
+                                                 "question LIMIT ?")
+                                      .arg(LearnedStreak),
+                                  {count});
+            for (bool more = query.isValid(); more; more = query.next())
+                facts.append({query.value(0).toString(), query.value(1).toInt()});
+            return facts;
+        },
+        Use::Read);
 }
 
 bool SqliteHistory::isEmpty() {
-    return guarded([&] {
-        return !run(QStringLiteral("SELECT EXISTS (SELECT 1 FROM questions)")).value(0).toBool();
-    });
+    return guarded(
+        [&] {
+            return !run(QStringLiteral("SELECT EXISTS (SELECT 1 FROM day_figures "
+                                       "WHERE questions > 0)"))
+                        .value(0)
+                        .toBool();
+        },
+        Use::Read);
 }
 
-QByteArray SqliteHistory::exportCsv() {
-    return guarded([&] {
-        QByteArray csv = CsvRow(
-            {QStringLiteral("set"), QStringLiteral("set started"), QStringLiteral("set ended"),
-             QStringLiteral("set end"), QStringLiteral("set questions answered"),
-             QStringLiteral("set right at first try"), QStringLiteral("set wrong clicks"),
-             QStringLiteral("operation"), QStringLiteral("level"),
-             QStringLiteral("question number"), QStringLiteral("shown"), QStringLiteral("question"),
-             QStringLiteral("right answer"), QStringLiteral("right at first try"),
-             QStringLiteral("wrong clicks"), QStringLiteral("seconds")});
-        QSqlQuery query = run(QStringLiteral(
-            "SELECT s.id, s.started, s.ended, s.outcome, s.answered, s.first_try_right, "
-            "s.wrong_clicks, q.operation, q.level, q.number, q.shown, q.question, q.answer, "
-            "q.first_try_right, q.wrong_clicks, q.seconds "
-            "FROM questions q JOIN sets s ON s.id = q.set_id ORDER BY s.id, q.number, q.id"));
-        for (bool more = query.isValid(); more; more = query.next()) {
-            csv += CsvRow(
-                {query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                 OutcomeText(query.value(3)), query.value(4).toString(), query.value(5).toString(),
-                 query.value(6).toString(), OperationName(query.value(7).toInt()),
-                 query.value(8).toString(), query.value(9).toString(), query.value(10).toString(),
-                 query.value(11).toString(), query.value(12).toString(),
-                 query.value(13).toBool() ? QStringLiteral("yes") : QStringLiteral("no"),
-                 query.value(14).toString(), QString::number(query.value(15).toDouble(), 'f', 1)});
-        }
-        return csv;
-    });
+bool SqliteHistory::exportCsv(QIODevice& out, const ExportProgress& progress) {
+    return guarded(
+        [&] {
+            const qint64 total = run(QStringLiteral("SELECT TOTAL(questions) FROM day_figures"))
+                                     .value(0)
+                                     .toLongLong();
+            auto put = [&](const QByteArray& row) {
+                if (out.write(row) != row.size())
+                    throw SumquillError(out.errorString());
+            };
+            put(CsvRow({QStringLiteral("set"), QStringLiteral("set started"),
+                        QStringLiteral("set ended"), QStringLiteral("set end"),
+                        QStringLiteral("set questions answered"),
+                        QStringLiteral("set right at first try"),
+                        QStringLiteral("set wrong clicks"), QStringLiteral("operation"),
+                        QStringLiteral("level"), QStringLiteral("question number"),
+                        QStringLiteral("shown"), QStringLiteral("question"),
+                        QStringLiteral("right answer"), QStringLiteral("right at first try"),
+                        QStringLiteral("wrong clicks"), QStringLiteral("seconds")}));
+            // Forward only: a row is written out and forgotten, whatever the size.
+            QSqlQuery query(QSqlDatabase::database(Connection, false));
+            query.setForwardOnly(true);
+            if (!query.exec(QStringLiteral(
+                    "SELECT s.id, s.started, s.ended, s.outcome, s.answered, s.first_try_right, "
+                    "s.wrong_clicks, q.operation, q.level, q.number, q.shown, q.question, "
+                    "q.answer, q.first_try_right, q.wrong_clicks, q.seconds "
+                    "FROM questions q JOIN sets s ON s.id = q.set_id "
+                    "ORDER BY s.id, q.number, q.id")))
+                ThrowSqlError(query.lastError(), QStringLiteral("a statement failed"));
+            qint64 done = 0;
+            while (query.next()) {
+                put(CsvRow({query.value(0).toString(), query.value(1).toString(),
+                            query.value(2).toString(), OutcomeText(query.value(3)),
+                            query.value(4).toString(), query.value(5).toString(),
+                            query.value(6).toString(), OperationName(query.value(7).toInt()),
+                            query.value(8).toString(), query.value(9).toString(),
+                            query.value(10).toString(), query.value(11).toString(),
+                            query.value(12).toString(),
+                            query.value(13).toBool() ? QStringLiteral("yes") : QStringLiteral("no"),
+                            query.value(14).toString(),
+                            QString::number(query.value(15).toDouble(), 'f', 1)}));
+                if (++done % 1000 == 0 && progress && !progress(done, total))
+                    return false;
+            }
+            if (progress)
+                progress(done, total);
+            return true;
+        },
+        Use::Read);
 }
 
 void SqliteHistory::clear() {
     guarded([&] {
-        transaction([&] {
-            run(QStringLiteral("DELETE FROM questions"));
-            run(QStringLiteral("DELETE FROM sets"));
-        });
+        // Without the foreign keys' checks each table is emptied at once
+        // rather than row by row; both go in one transaction.
+        run(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        try {
+            transaction([&] {
+                for (const char* table : {"questions", "sets", "day_figures", "facts"})
+                    run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+            });
+        } catch (...) {
+            run(QStringLiteral("PRAGMA foreign_keys=ON"));
+            throw;
+        }
+        run(QStringLiteral("PRAGMA foreign_keys=ON"));
         // The cleared answers leave the file too, not only the tables.
         run(QStringLiteral("VACUUM"));
         run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    });
+}
+
+void SqliteHistory::rebuildFigures() {
+    guarded([&] { transaction([&] { countAgain(); }); });
+}
+
+QList<Child> SqliteHistory::children() {
+    return guarded(
+        [&] {
+            QList<Child> found;
+            QSqlQuery query = run(QStringLiteral(
+                "SELECT c.id, c.name, (SELECT started FROM sets WHERE child_id = c.id "
+                "ORDER BY started DESC LIMIT 1) AS last FROM children c "
+                "ORDER BY last IS NULL, last DESC, c.id"));
+            for (bool more = query.isValid(); more; more = query.next())
+                found.append({query.value(0).toLongLong(), query.value(1).toString(),
+                              QDateTime::fromString(query.value(2).toString(), Qt::ISODateWithMs)});
+            return found;
+        },
+        Use::Read);
+}
+
+// The name as kept: trimmed, not empty, not too long, and no other child's
+// (whatever the case of its letters).
+QString SqliteHistory::checkedName(const QString& name, qint64 self) {
+    const QString kept = name.trimmed();
+    if (kept.isEmpty())
+        throw SumquillError(QStringLiteral("Please type the child's name"));
+    if (kept.toUcs4().size() > MaxChildNameLength)
+        throw SumquillError(
+            QStringLiteral("A name can have at most %1 characters").arg(MaxChildNameLength));
+    QSqlQuery others = run(QStringLiteral("SELECT name FROM children WHERE id <> ?"), {self});
+    for (bool more = others.isValid(); more; more = others.next())
+        if (others.value(0).toString().compare(kept, Qt::CaseInsensitive) == 0)
+            throw SumquillError(QStringLiteral("There is already a child named \"%1\"")
+                                    .arg(others.value(0).toString()));
+    return kept;
+}
+
+qint64 SqliteHistory::addChild(const QString& name) {
+    return guarded([&] {
+        qint64 id = 0;
+        transaction([&] {
+            run(QStringLiteral("INSERT INTO children (name) VALUES (?)"), {checkedName(name, 0)});
+            id = run(QStringLiteral("SELECT last_insert_rowid()")).value(0).toLongLong();
+        });
+        return id;
+    });
+}
+
+void SqliteHistory::renameChild(qint64 id, const QString& name) {
+    guarded([&] {
+        transaction([&] {
+            run(QStringLiteral("UPDATE children SET name = ? WHERE id = ?"),
+                {checkedName(name, id), id});
+        });
+    });
+}
+
+void SqliteHistory::removeChild(qint64 id) {
+    guarded([&] {
+        transaction([&] {
+            run(QStringLiteral("DELETE FROM questions WHERE set_id IN "
+                               "(SELECT id FROM sets WHERE child_id = ?)"),
+                {id});
+            run(QStringLiteral("DELETE FROM sets WHERE child_id = ?"), {id});
+            run(QStringLiteral("DELETE FROM children WHERE id = ?"), {id});
+            countAgain();
+        });
     });
 }

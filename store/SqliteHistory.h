@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Children.h"
 #include "History.h"
 
 #include <QSqlDatabase>
+#include <functional>
 
 class QSqlQuery;
 
@@ -15,7 +17,16 @@ class QSqlQuery;
 // goes on with a fresh file and throws a message naming both files, so that
 // the caller can tell the user while the quiz goes on. A write that fails for
 // want of room leaves the file as it is and throws a message naming it.
-class SqliteHistory : public History {
+//
+// Before each call the file at the path is compared with the one opened
+// (device and inode). When it was deleted or renamed, or its folder removed,
+// the history goes on in the file now at the path, a fresh one if there is
+// none; what only the deleted file still held is copied into it first. A
+// write then throws a HistoryNotice saying so, once.
+//
+// A file of a newer schema is never written and not read either: every call
+// throws NewerHistoryError.
+class SqliteHistory : public History, public Children {
 public:
     // A write waits up to `busyTimeoutMs` for another connection's lock.
     explicit SqliteHistory(QString path, int busyTimeoutMs = 10000);
@@ -29,18 +40,37 @@ public:
     QList<DayFigures> lastDays(QDate today, int days) override;
     QList<MissedFact> mostMissed(int count) override;
     bool isEmpty() override;
-    QByteArray exportCsv() override;
+    using History::exportCsv;
+    bool exportCsv(QIODevice& out, const ExportProgress& progress = {}) override;
+    std::unique_ptr<History> openAnother() const override;
     void clear() override;
     QString fileName() const override { return Path; }
 
-    static constexpr int SchemaVersion = 1;
+    // Counts the figures kept with each write again from the answers, as an
+    // upgrade does; for histories made outside the program.
+    void rebuildFigures();
+
+    QList<Child> children() override;
+    qint64 addChild(const QString& name) override;
+    void renameChild(qint64 id, const QString& name) override;
+    void removeChild(qint64 id) override;
+
+    static constexpr int SchemaVersion = 3;
 
 private:
-    template <typename Work> auto guarded(Work work);
+    enum class Use { Read, Write };
+    template <typename Work> auto guarded(Work work, Use use = Use::Write);
     void open();
+    QString followPath();
+    void copyFrom(const QString& oldConnection);
+    bool insertQuestion(const SolvedQuestion& q, bool onlyIfMissing);
+    void markEnded(const QString& setToken, const QString& ended, const QString& outcome);
     void prepareFile();
     void close();
     void createSchema();
+    void countAgain();
+    QString checkedName(const QString& name, qint64 self);
+    void countFact(const QString& question, bool firstTryRight, const QString& shown);
     QSqlQuery run(const QString& sql, const QVariantList& values = {});
     void transaction(const std::function<void()>& work);
     QString moveAside();
@@ -49,6 +79,9 @@ private:
     QString Connection;
     int BusyTimeoutMs;
     bool Open = false;
+    // The file the connection opened, to know when the path names another.
+    quint64 Device = 0;
+    quint64 Inode = 0;
 };
 
 // The text a date-time is stored as: local date and time with its offset

@@ -8,6 +8,7 @@
 #include "HistoryRecorder.h"
 #include "SqliteHistory.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,8 +17,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QThread>
+#include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -377,8 +380,309 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(
             SumquillError,
             history.recordQuestion(Question(QStringLiteral("b"), "2026-12-14T10:00:00.000+01:00")));
-        QCOMPARE(Rows(Path, QStringLiteral("SELECT COUNT(*) FROM questions")), QStringList{"1"});
+        QVERIFY_THROWS_EXCEPTION(NewerHistoryError, history.isEmpty());
+        QVERIFY_THROWS_EXCEPTION(
+            NewerHistoryError,
+            history.endSet(QStringLiteral("a"), QDateTime::currentDateTime(), SetEnd::Finished));
+        QVERIFY_THROWS_EXCEPTION(NewerHistoryError, history.clear());
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT COUNT(*), MAX(ended) IS NULL FROM questions q "
+                                           "JOIN sets s ON s.id = q.set_id")),
+                 QStringList{"1|1"});
         QCOMPARE(QDir(Dir.path()).entryList({QStringLiteral("history-bad-*")}), QStringList());
+    }
+
+    // The file or its folder goes away under a running history: the answers
+    // go on in a file at the same path, the user hears of it once, and every
+    // answer that was acknowledged is in the file at the path afterwards
+    // (or, when the file was renamed, under its new name).
+    void answersSurviveTheFileMovingAway_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("atPath");    // questions in the file at the path at the end
+        QTest::addColumn<int>("elsewhere"); // in the renamed file
+        QTest::addColumn<bool>("told");
+        QTest::newRow("deleted") << "delete" << 6 << 0 << true;
+        QTest::newRow("deleted with its journal") << "delete all" << 6 << 0 << true;
+        QTest::newRow("renamed") << "rename" << 3 << 3 << true;
+        QTest::newRow("moved aside by another copy") << "aside" << 3 << 3 << true;
+        QTest::newRow("folder removed") << "remove folder" << 6 << 0 << true;
+        QTest::newRow("folder full, then room again") << "full" << 6 << 0 << false;
+    }
+    void answersSurviveTheFileMovingAway() {
+        QFETCH(QString, how);
+        QFETCH(int, atPath);
+        QFETCH(int, elsewhere);
+        QFETCH(bool, told);
+        const QString folder = Dir.filePath(QStringLiteral("data"));
+        const QString path = folder + QStringLiteral("/history.sqlite");
+        const QString renamed = Dir.filePath(QStringLiteral("renamed.sqlite"));
+        SqliteHistory history(path);
+        QStringList notices;
+        int failed = 0;
+        int number = 0;
+        auto answer = [&] {
+            SolvedQuestion q = Question(QStringLiteral("set"), "2026-12-14T10:00:00.000+01:00");
+            q.number = ++number;
+            try {
+                history.recordQuestion(q);
+            } catch (const HistoryNotice& notice) {
+                notices << notice.message();
+            } catch (const SumquillError&) {
+                ++failed;
+            }
+        };
+        for (int i = 0; i < 3; ++i)
+            answer();
+        QCOMPARE(history.progress(QDate(2026, 12, 14)).value(0).allTime.questions, 3);
+
+        if (how == u"delete") {
+            QVERIFY(QFile::remove(path));
+        } else if (how == u"delete all") {
+            for (const char* part : {"", "-wal", "-shm"})
+                QFile::remove(path + QLatin1String(part));
+        } else if (how == u"rename") {
+            QVERIFY(QFile::rename(path, renamed));
+        } else if (how == u"aside") {
+            // Another copy moved it aside with its journal and began a new one.
+            for (const char* part : {"", "-wal", "-shm"})
+                QFile::rename(path + QLatin1String(part), renamed + QLatin1String(part));
+            QVERIFY(SqliteHistory(path).isEmpty());
+        } else if (how == u"remove folder") {
+            QVERIFY(QDir(folder).removeRecursively());
+        } else if (how == u"full") {
+            // No byte can be added to any file, as on a full disk.
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+            const rlimit before = limit;
+            limit.rlim_cur = 0;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+            answer();
+            answer();
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &before), 0);
+            QCOMPARE(failed, 2);
+            number -= 2; // written again once there is room, as the recorder does
+            failed = 0;
+        }
+        for (int i = 0; i < 3; ++i)
+            answer();
+        QCOMPARE(failed, 0);
+        QCOMPARE(notices.size(), told ? 1 : 0);
+        if (told)
+            QVERIFY2(notices[0].contains(path), qPrintable(notices[0]));
+        // The window reads what is at the path too.
+        QCOMPARE(history.progress(QDate(2026, 12, 14)).value(0).allTime.questions, atPath);
+        QCOMPARE(Rows(path, QStringLiteral("SELECT COUNT(DISTINCT number) FROM questions")),
+                 QStringList{QString::number(atPath)});
+        if (elsewhere > 0)
+            QCOMPARE(Rows(renamed, QStringLiteral("SELECT COUNT(*) FROM questions")),
+                     QStringList{QString::number(elsewhere)});
+        QCOMPARE(Rows(path, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+    }
+
+    // The window and the recorder each have their own connection; both find
+    // the deleted file's answers and neither copies them twice.
+    void twoConnectionsCopyADeletedFileOnce() {
+        SqliteHistory writer(Path);
+        SqliteHistory reader(Path);
+        for (int i = 1; i <= 4; ++i) {
+            SolvedQuestion q = Question(QStringLiteral("set"), "2026-12-14T10:00:00.000+01:00");
+            q.number = i;
+            writer.recordQuestion(q);
+        }
+        writer.endSet(QStringLiteral("set"), At("2026-12-14T10:05:00.000+01:00"), SetEnd::Finished);
+        QVERIFY(!reader.isEmpty());
+        QVERIFY(QFile::remove(Path));
+        QVERIFY(!reader.isEmpty()); // the reader finds it first and copies quietly
+        SolvedQuestion q = Question(QStringLiteral("next"), "2026-12-14T11:00:00.000+01:00");
+        QVERIFY_THROWS_EXCEPTION(HistoryNotice, writer.recordQuestion(q));
+        QCOMPARE(reader.progress(QDate(2026, 12, 14)).value(0).allTime.questions, 5);
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT s.token, COUNT(*), s.answered, s.outcome "
+                                           "FROM questions q JOIN sets s ON s.id = q.set_id "
+                                           "GROUP BY s.id ORDER BY s.id")),
+                 QStringList({"set|4|4|finished", "next|1|1|"}));
+    }
+
+    // A history written by the released program is brought up to date in
+    // place: nothing lost, the figures the same as counted from its answers,
+    // and it goes on being written.
+    void releasedFileIsUpgraded() {
+        QVERIFY(QFile::copy(QStringLiteral(SUMQUILL_TEST_DATA "/history-schema1.sqlite"), Path));
+        QFile::setPermissions(Path, QFile::ReadOwner | QFile::WriteOwner);
+        const QStringList before =
+            Rows(Path, QStringLiteral("SELECT * FROM questions ORDER BY id"));
+        QCOMPARE(before.size(), 73);
+        SqliteHistory history(Path);
+        QStringList rows;
+        for (const ProgressRow& r : history.progress(QDate(2026, 11, 30)))
+            rows << QStringLiteral("%1.%2 %3 %4 left %5")
+                        .arg(r.operation)
+                        .arg(r.level)
+                        .arg(Figures(r.allTime), Figures(r.lastWeek))
+                        .arg(r.allTime.setsLeftByBack);
+        // As counted from its answers with the released program's own queries.
+        QCOMPARE(rows, QStringList({"1.1 1/10/7 1/10/7 left 0", "1.2 1/10/7 1/10/7 left 0",
+                                    "2.1 2/20/14 2/20/14 left 0", "2.2 1/10/7 1/10/7 left 0",
+                                    "3.1 1/10/6 1/10/6 left 0", "3.2 2/13/8 2/13/8 left 1"}));
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT * FROM questions ORDER BY id")), before);
+        QCOMPARE(Rows(Path, QStringLiteral("PRAGMA user_version")),
+                 QStringList{QString::number(SqliteHistory::SchemaVersion)});
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT ROUND(TOTAL(play_seconds)) FROM day_figures")),
+                 QStringList{"800"});
+        QStringList missed;
+        for (const MissedFact& f : history.mostMissed(10))
+            missed << QStringLiteral("%1:%2").arg(f.question).arg(f.misses);
+        QCOMPARE(missed, QStringList({"6 x 7 = ?:8", "7 x 8 = ?:6", "12 + 9 = ?:3"}));
+        history.recordQuestion(Question(QStringLiteral("after"), "2026-11-30T20:00:00.000+01:00"));
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT COUNT(*) FROM questions")), QStringList{"74"});
+        QCOMPARE(Rows(Path, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+        // Every set, the one after the upgrade too, is the first child's, who
+        // is named after the account.
+        const QList<Child> children = history.children();
+        QCOMPARE(children.size(), 1);
+        QVERIFY(!children[0].name.isEmpty());
+        QVERIFY(children[0].name.toUcs4().size() <= MaxChildNameLength);
+        QCOMPARE(children[0].lastPlayed, At("2026-11-30T20:00:00.000+01:00"));
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT COUNT(*) FROM sets WHERE child_id = %1")
+                                .arg(children[0].id)),
+                 QStringList{"9"});
+    }
+
+    // Children are added, renamed and removed; a name is checked the same way
+    // each time, and removing a child removes its answers and nothing else.
+    void childrenAreKeptApart() {
+        SqliteHistory history(Path);
+        QVERIFY(history.children().isEmpty());
+        const qint64 anna = history.addChild(QStringLiteral("  Anna "));
+        const qint64 yuki = history.addChild(QStringLiteral("由紀"));
+        const struct {
+            const char* name;
+            const char* error;
+        } bad[] = {
+            {"", "Please type the child's name"},
+            {"   ", "Please type the child's name"},
+            {"ANNA", "There is already a child named \"Anna\""},
+            {"0123456789012345678901234567890123456789x", "A name can have at most 40 characters"}};
+        for (const auto& [name, error] : bad) {
+            QString message;
+            try {
+                history.addChild(QString::fromUtf8(name));
+            } catch (const SumquillError& e) {
+                message = e.message();
+            }
+            QCOMPARE(message, QString::fromUtf8(error));
+        }
+        // Forty letters outside the first plane are forty, not eighty.
+        history.renameChild(
+            yuki, QString(20, QChar(0xD83D))
+                      .replace(QString(QChar(0xD83D)), QStringLiteral("\U0001F600\u7531")));
+        history.renameChild(anna, QStringLiteral("anna")); // its own name in another case
+        SolvedQuestion q = Question(QStringLiteral("a1"), "2026-12-14T10:00:00.000+01:00");
+        q.childId = anna;
+        history.recordQuestion(q);
+        q = Question(QStringLiteral("y1"), "2026-12-14T11:00:00.000+01:00");
+        q.childId = yuki;
+        history.recordQuestion(q);
+        QStringList names;
+        for (const Child& c : history.children())
+            names << QString::number(c.id == anna ? 1 : 2) + c.lastPlayed.toString(Qt::ISODate);
+        QCOMPARE(names, QStringList({"22026-12-14T11:00:00+01:00", "12026-12-14T10:00:00+01:00"}));
+        history.removeChild(yuki);
+        QCOMPARE(history.children().size(), 1);
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT s.token FROM questions q JOIN sets s "
+                                           "ON s.id = q.set_id")),
+                 QStringList{"a1"});
+        QCOMPARE(history.progress(QDate(2026, 12, 14)).value(0).allTime.questions, 1);
+        // With one child left, a set without a child named is that child's.
+        history.recordQuestion(Question(QStringLiteral("a2"), "2026-12-14T12:00:00.000+01:00"));
+        QCOMPARE(
+            Rows(Path, QStringLiteral("SELECT COUNT(*) FROM sets WHERE child_id = %1").arg(anna)),
+            QStringList{"2"});
+    }
+
+    // A fact leaves the list once it was right at the first try three times
+    // in a row after its last miss, and comes back missed anew; the list is
+    // ranked by the misses since it was last learned.
+    void learnedFactsLeaveTheList_data() {
+        QTest::addColumn<QString>("answers"); // per fact: r right at the first try, m missed
+        QTest::addColumn<QString>("listed");  // fact:misses, in order
+        QTest::newRow("missed, then right twice") << "a:mrr"
+                                                  << "a:1";
+        QTest::newRow("missed, then right three times") << "a:mrrr"
+                                                        << "";
+        QTest::newRow("learned, then missed again") << "a:mmmrrrm"
+                                                    << "a:1";
+        QTest::newRow("a miss breaks the run") << "a:mrrmrr"
+                                               << "a:2";
+        QTest::newRow("ranked by misses since learned") << "a:mmmmrrrmm b:mmm c:r"
+                                                        << "b:3 a:2";
+    }
+    void learnedFactsLeaveTheList() {
+        QFETCH(QString, answers);
+        QFETCH(QString, listed);
+        SqliteHistory history(Path);
+        int n = 0;
+        for (const QString& fact : answers.split(u' ')) {
+            const QString name = fact.section(u':', 0, 0);
+            for (QChar a : fact.section(u':', 1)) {
+                SolvedQuestion q = Question(QStringLiteral("s%1").arg(n),
+                                            "2026-12-14T10:00:00.000+01:00", 3, a == u'r', name);
+                q.number = ++n;
+                history.recordQuestion(q);
+            }
+        }
+        QStringList got;
+        for (const MissedFact& f : history.mostMissed(10))
+            got << QStringLiteral("%1:%2").arg(f.question).arg(f.misses);
+        QCOMPARE(got.join(u' '), listed);
+        // Counted again from the answers, the figures are the same.
+        history.rebuildFigures();
+        got.clear();
+        for (const MissedFact& f : history.mostMissed(10))
+            got << QStringLiteral("%1:%2").arg(f.question).arg(f.misses);
+        QCOMPARE(got.join(u' '), listed);
+    }
+
+    // Minutes played and sets left by Back count on the day the set began.
+    void playTimeAndSetsLeftCountByDay() {
+        SqliteHistory history(Path);
+        history.recordQuestion(Question(QStringLiteral("late"), "2026-03-28T23:50:00.000+01:00"));
+        history.endSet(QStringLiteral("late"), At("2026-03-29T00:05:00.000+01:00"),
+                       SetEnd::LeftByBack);
+        history.recordQuestion(Question(QStringLiteral("dst"), "2026-03-29T01:55:00.000+01:00"));
+        history.endSet(QStringLiteral("dst"), At("2026-03-29T03:05:00.000+02:00"),
+                       SetEnd::Finished);
+        QStringList days;
+        for (const DayFigures& d : history.lastDays(QDate(2026, 3, 29), 7))
+            days << QStringLiteral("%1 sets %2 left %3 seconds %4")
+                        .arg(d.day.toString(Qt::ISODate))
+                        .arg(d.sets)
+                        .arg(d.setsLeftByBack)
+                        .arg(qRound(d.playSeconds));
+        QCOMPARE(days, QStringList({"2026-03-28 sets 1 left 1 seconds 900",
+                                    "2026-03-29 sets 1 left 0 seconds 600"}));
+    }
+
+    // An export stopped halfway says so; one that goes through is whole.
+    void exportCanBeStopped() {
+        SqliteHistory history(Path);
+        history.recordQuestion(Question(QStringLiteral("s"), "2026-12-14T10:00:00.000+01:00"));
+        Rows(Path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n "
+                                  "WHERE i < 2500) INSERT INTO questions (set_id, number, shown, "
+                                  "shown_day, operation, level, question, answer, "
+                                  "first_try_right, wrong_clicks, seconds) SELECT set_id, i, "
+                                  "shown, shown_day, operation, level, question, answer, "
+                                  "first_try_right, wrong_clicks, seconds FROM questions, n"));
+        history.rebuildFigures();
+        QByteArray csv;
+        QBuffer out(&csv);
+        out.open(QIODevice::WriteOnly);
+        QList<qint64> told;
+        QVERIFY(!history.exportCsv(out, [&](qint64 done, qint64 total) {
+            told << done << total;
+            return done < 2000;
+        }));
+        QCOMPARE(told, QList<qint64>({1000, 2500, 2000, 2500}));
+        QCOMPARE(history.exportCsv().count("\r\n"), 2501);
     }
 
     // In the program the recorder hands every write to the disk writer the

@@ -340,6 +340,7 @@ private slots:
         q.answer = QStringLiteral("84");
         history.recordQuestion(q);
         ProgressWindow window(nullptr, history, lines);
+        window.waitUntilIdle();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         CheckRooms(ProgressWindowRooms(window));

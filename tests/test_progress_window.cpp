@@ -16,7 +16,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -67,6 +71,43 @@ QStringList RowTexts(const QTableWidget& table) {
     return rows;
 }
 
+// A history that notes the thread of every call made through the connection
+// it hands out for another thread.
+class ThreadsSeen : public History {
+public:
+    explicit ThreadsSeen(QString path, bool own = false) : Real(path), Own(own) {}
+    void recordQuestion(const SolvedQuestion& q) override { Real.recordQuestion(q); }
+    void endSet(const QString& token, const QDateTime& ended, SetEnd how) override {
+        Real.endSet(token, ended, how);
+    }
+    QList<ProgressRow> progress(QDate today) override { return note(), Real.progress(today); }
+    QList<DayFigures> lastDays(QDate today, int days) override {
+        return note(), Real.lastDays(today, days);
+    }
+    QList<MissedFact> mostMissed(int count) override { return note(), Real.mostMissed(count); }
+    bool isEmpty() override { return note(), Real.isEmpty(); }
+    using History::exportCsv;
+    bool exportCsv(QIODevice& out, const ExportProgress& progress) override {
+        return note(), Real.exportCsv(out, progress);
+    }
+    void clear() override { note(), Real.clear(); }
+    QString fileName() const override { return Real.fileName(); }
+    std::unique_ptr<History> openAnother() const override {
+        return std::make_unique<ThreadsSeen>(Real.fileName(), true);
+    }
+    static inline QList<QThread*> calls;
+
+private:
+    void note() {
+        if (Own)
+            calls << QThread::currentThread();
+        else
+            calls << nullptr; // called on the instance the window was given
+    }
+    SqliteHistory Real;
+    bool Own;
+};
+
 } // namespace
 
 class TestProgressWindow : public QObject {
@@ -92,6 +133,7 @@ private slots:
         PlaySet(history, 3, 2, 2, 9, 1, QStringLiteral("6 x 7 = ?"));
         PlaySet(history, 3, 2, 40, 0, 3); // before the chart
         ProgressWindow window(nullptr, history, EnglishPack(), Today);
+        window.waitUntilIdle();
 
         QVERIFY(!window.emptyLabel()->isVisibleTo(&window));
         QVERIFY(window.table()->isVisibleTo(&window));
@@ -134,6 +176,7 @@ private slots:
     void emptyHistorySaysSoInWords() {
         SqliteHistory history(Path);
         ProgressWindow window(nullptr, history, EnglishPack(), Today);
+        window.waitUntilIdle();
         QVERIFY(window.emptyLabel()->isVisibleTo(&window));
         QCOMPARE(window.emptyLabel()->text(), ProgressText({}, NoHistoryLine));
         for (QWidget* hidden : std::initializer_list<QWidget*>{
@@ -144,10 +187,35 @@ private slots:
         QVERIFY(window.closeButton()->isEnabled());
     }
 
+    // A history from a newer version is not "no answers yet": the window says
+    // what it is, offers nothing to do with it, and writes nothing.
+    void newerHistorySaysWhatItIs() {
+        {
+            SqliteHistory history(Path);
+            PlaySet(history, 1, 1, 0, 3, 0);
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "raise");
+            db.setDatabaseName(Path);
+            QVERIFY(db.open());
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version=99"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raise"));
+        SqliteHistory history(Path);
+        ProgressWindow window(nullptr, history, EnglishPack(), Today);
+        window.waitUntilIdle();
+        QVERIFY(window.emptyLabel()->isVisibleTo(&window));
+        QCOMPARE(window.emptyLabel()->text(), ProgressText({}, NewerHistoryLine));
+        QVERIFY(!window.exportButton()->isEnabled());
+        QVERIFY(!window.clearButton()->isEnabled());
+        QCOMPARE(Errors, QStringList());
+    }
+
     void exportWritesTheHistoryWhereChosen() {
         SqliteHistory history(Path);
         PlaySet(history, 2, 3, 1, 4, 6);
         ProgressWindow window(nullptr, history, EnglishPack(), Today);
+        window.waitUntilIdle();
         const QString target = Dir.filePath(QStringLiteral("for the teacher.csv"));
         FileDialogRequest asked;
         SetSaveDialogForTesting([&](const FileDialogRequest& request) {
@@ -155,6 +223,7 @@ private slots:
             return std::optional<QString>(target);
         });
         QTest::mouseClick(window.exportButton(), Qt::LeftButton);
+        window.waitUntilIdle();
         QCOMPARE(asked.filter, QStringLiteral("CSV files (*.csv)"));
         QCOMPARE(asked.fileName, QStringLiteral("sumquill-history.csv"));
         QFile file(target);
@@ -165,12 +234,14 @@ private slots:
         // Cancelled: nothing written, nothing said.
         SetSaveDialogForTesting([](const FileDialogRequest&) { return std::nullopt; });
         QTest::mouseClick(window.exportButton(), Qt::LeftButton);
+        window.waitUntilIdle();
         QVERIFY(Errors.isEmpty());
 
         // A folder that is not there: the error names the file, nothing is left.
         const QString nowhere = Dir.filePath(QStringLiteral("missing/out.csv"));
         SetSaveDialogForTesting([&](const FileDialogRequest&) { return std::optional(nowhere); });
         QTest::mouseClick(window.exportButton(), Qt::LeftButton);
+        window.waitUntilIdle();
         QCOMPARE(Errors.size(), 1);
         QVERIFY2(Errors[0].startsWith(QStringLiteral("Cannot write file \"") + nowhere + u'"'),
                  qPrintable(Errors[0]));
@@ -178,10 +249,90 @@ private slots:
         QVERIFY(window.statusLabel()->text().isEmpty());
     }
 
+    // Cancelled halfway, an export leaves nothing behind: no file, no part of
+    // one, and a file that was there before untouched.
+    void exportCancelledHalfwayLeavesNoFile() {
+        SqliteHistory history(Path);
+        PlaySet(history, 1, 2, 0, 1, 0);
+        // Enough rows for three steps of progress.
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "grow");
+            db.setDatabaseName(Path);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 3500) "
+                "INSERT INTO questions (set_id, number, shown, shown_day, operation, level, "
+                "question, answer, first_try_right, wrong_clicks, seconds) SELECT set_id, i, "
+                "shown, shown_day, operation, level, question, answer, first_try_right, "
+                "wrong_clicks, seconds FROM questions, n")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("grow"));
+        history.rebuildFigures();
+        const QString folder = Dir.filePath(QStringLiteral("out-%1").arg(Files));
+        QVERIFY(QDir().mkpath(folder));
+        for (const bool existing : {false, true}) {
+            const QString target = folder + QStringLiteral("/history.csv");
+            if (existing) {
+                QFile before(target);
+                QVERIFY(before.open(QIODevice::WriteOnly));
+                before.write("kept\n");
+            }
+            ProgressWindow window(nullptr, history, EnglishPack(), Today);
+            window.waitUntilIdle();
+            SetSaveDialogForTesting(
+                [&](const FileDialogRequest&) { return std::optional(target); });
+            std::atomic<bool> reached = false;
+            QSemaphore goOn;
+            ProgressWindow::SetExportStepForTesting([&] {
+                reached = true;
+                goOn.tryAcquire(1, 10000);
+            });
+            QTest::mouseClick(window.exportButton(), Qt::LeftButton);
+            QVERIFY(window.progressBar()->isVisibleTo(&window));
+            QVERIFY(window.cancelButton()->isVisibleTo(&window));
+            QTRY_VERIFY(reached.load());
+            // The window answers while the export waits.
+            QVERIFY(!window.exportButton()->isEnabled());
+            QTest::mouseClick(window.cancelButton(), Qt::LeftButton);
+            goOn.release(10);
+            window.waitUntilIdle();
+            ProgressWindow::SetExportStepForTesting(nullptr);
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                     existing ? QStringList{"history.csv"} : QStringList());
+            if (existing) {
+                QFile after(target);
+                QVERIFY(after.open(QIODevice::ReadOnly));
+                QCOMPARE(after.readAll(), QByteArray("kept\n"));
+            }
+            QVERIFY(!window.progressBar()->isVisibleTo(&window));
+            QVERIFY(window.exportButton()->isEnabled());
+            QVERIFY(window.statusLabel()->text().isEmpty());
+        }
+        QVERIFY(Errors.isEmpty());
+    }
+
+    // No database call of the window runs on the thread that draws it.
+    void windowReadsAwayFromItsThread() {
+        SqliteHistory history(Path);
+        PlaySet(history, 2, 1, 0, 2, 1);
+        SetConfirmationForTesting([](const QString&) { return true; });
+        ThreadsSeen seen(Path);
+        ProgressWindow window(nullptr, seen, EnglishPack(), Today);
+        window.waitUntilIdle();
+        QCOMPARE(RowTexts(*window.table()).size(), 1);
+        QTest::mouseClick(window.clearButton(), Qt::LeftButton);
+        window.waitUntilIdle();
+        QVERIFY(window.emptyLabel()->isVisibleTo(&window));
+        QVERIFY(!ThreadsSeen::calls.isEmpty());
+        for (QThread* thread : std::as_const(ThreadsSeen::calls))
+            QVERIFY(thread != QThread::currentThread());
+    }
+
     void clearAsksFirstAndEmptiesOnlyTheHistory() {
         SqliteHistory history(Path);
         PlaySet(history, 4, 1, 0, 10, 0);
         ProgressWindow window(nullptr, history, EnglishPack(), Today);
+        window.waitUntilIdle();
         QStringList asked;
         bool answer = false;
         SetConfirmationForTesting([&](const QString& question) {
@@ -189,12 +340,14 @@ private slots:
             return answer;
         });
         QTest::mouseClick(window.clearButton(), Qt::LeftButton);
+        window.waitUntilIdle();
         QCOMPARE(asked, QStringList{ProgressText({}, ConfirmClearLine)});
         QVERIFY(!history.isEmpty());
         QVERIFY(window.table()->isVisibleTo(&window));
 
         answer = true;
         QTest::mouseClick(window.clearButton(), Qt::LeftButton);
+        window.waitUntilIdle();
         QVERIFY(history.isEmpty());
         QVERIFY(window.emptyLabel()->isVisibleTo(&window));
         QVERIFY(QFile::exists(Path));
@@ -207,6 +360,7 @@ private slots:
         SqliteHistory history(Path);
         PlaySet(history, 1, 1, 0, 1, 1);
         ProgressWindow window(nullptr, history, EnglishPack(), Today);
+        window.waitUntilIdle();
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         window.table()->setFocus();
@@ -235,12 +389,14 @@ private slots:
         SqliteHistory history(Path);
         QStringList shortPack = english.mid(0, 65);
         ProgressWindow window(nullptr, history, shortPack, Today);
+        window.waitUntilIdle();
         QCOMPARE(window.windowTitle(), QStringLiteral("Progress"));
         QCOMPARE(window.closeButton()->text(), QStringLiteral("Close"));
 
         QStringList german;
         LoadLanguagePack(german, QStringLiteral(SUMQUILL_DATA_DIR "/deutsch.lng"));
         ProgressWindow translated(nullptr, history, german, Today);
+        translated.waitUntilIdle();
         QCOMPARE(translated.windowTitle(), QStringLiteral("Lernfortschritt"));
         QCOMPARE(translated.exportButton()->text(), QStringLiteral("Exportieren..."));
     }
@@ -258,6 +414,7 @@ private slots:
         SqliteHistory history(Path);
         PlaySet(history, 1, 1, 0, 8, 2);
         ProgressWindow window(nullptr, history, pack, Today);
+        window.waitUntilIdle();
 
         const QString title = window.chart()->title();
         QVERIFY(title.size() < 1000);
