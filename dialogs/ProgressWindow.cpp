@@ -5,6 +5,7 @@
 #include "Error.h"
 #include "ErrorBox.h"
 #include "Fonts.h"
+#include "PackLines.h"
 #include "Pickers.h"
 #include "ProgressWords.h"
 #include "WindowPlacement.h"
@@ -77,11 +78,30 @@ QTableWidget* NewTable(QWidget* parent, const QRect& place) {
     return table;
 }
 
-QTableWidgetItem* Cell(const QString& text, bool number) {
+QTableWidgetItem* Cell(const QString& text, bool number, const QString& spoken = {}) {
     auto* item = new QTableWidgetItem(text);
+    item->setData(Qt::AccessibleTextRole, spoken.isEmpty() ? text : spoken);
     item->setTextAlignment(number ? Qt::AlignRight | Qt::AlignVCenter
                                   : Qt::AlignLeft | Qt::AlignVCenter);
     return item;
+}
+
+// Each cell is read with its column's words: Orca says a column's name only
+// when Left or Right moves into it, and a parent going down a column would
+// otherwise hear bare numbers. SPOKEN is the value as said, where it differs.
+void NameCells(QTableWidget& table) {
+    for (int column = 0; column < table.columnCount(); ++column) {
+        const QString header =
+            table.horizontalHeaderItem(column)->text().replace(u'\n', u' ') + u' ';
+        for (int row = 0; row < table.rowCount(); ++row)
+            if (QTableWidgetItem* item = table.item(row, column))
+                item->setData(Qt::AccessibleTextRole,
+                              ForSpeech(header + item->data(Qt::AccessibleTextRole).toString()));
+    }
+    // The keyboard starts on the first row, which the screen reader reads as
+    // the table takes it; Down then goes on to the second.
+    if (table.rowCount() > 0)
+        table.setCurrentCell(0, 0);
 }
 
 // A day's point stands at its noon, so that the first and the last day are
@@ -145,8 +165,8 @@ void ProgressWindow::createControls() {
     ChartView->setGeometry(ChartRect);
     ChartView->setRenderHint(QPainter::Antialiasing);
     ChartView->setAccessibleName(line(ChartTitleLine));
-    // A picture: the keyboard passes it by.
-    ChartView->setFocusPolicy(Qt::NoFocus);
+    // Tab stops on it, so that a screen reader says it is there.
+    ChartView->setFocusPolicy(Qt::TabFocus);
 
     PractiseHeading = new QLabel(line(PractiseHeadingLine), this);
     PractiseHeading->setGeometry(PractiseHeadingRect);
@@ -178,8 +198,12 @@ void ProgressWindow::createControls() {
     CloseButton->setDefault(true);
     for (QPushButton* button : {ExportButton, ClearButton, CloseButton})
         button->setAutoDefault(false);
+    // The dots say a dialog follows; read out they are "dot dot dot".
+    ExportButton->setAccessibleName(line(ExportLine));
+    ClearButton->setAccessibleName(line(ClearHistoryLine));
 
-    setTabOrder(Table, Practise);
+    setTabOrder(Table, ChartView);
+    setTabOrder(ChartView, Practise);
     setTabOrder(Practise, ExportButton);
     setTabOrder(ExportButton, ClearButton);
     setTabOrder(ClearButton, CloseButton);
@@ -232,6 +256,7 @@ void ProgressWindow::fillTable() {
             Table->setItem(r, column++, Cell(ShareText(f.firstTryRight, f.questions), true));
         }
     }
+    NameCells(*Table);
 }
 
 void ProgressWindow::fillChart() {
@@ -274,9 +299,11 @@ void ProgressWindow::fillPractise() {
     const QList<MissedFact> missed = Source.mostMissed(MissedShown);
     Practise->setRowCount(int(missed.size()));
     for (int r = 0; r < int(missed.size()); ++r) {
-        Practise->setItem(r, 0, Cell(missed[r].question, false));
+        Practise->setItem(r, 0, Cell(missed[r].question, false,
+                                     SpokenSum(Lines, missed[r].question)));
         Practise->setItem(r, 1, Cell(QString::number(missed[r].misses), true));
     }
+    NameCells(*Practise);
 }
 
 void ProgressWindow::ExportClick() {
@@ -298,6 +325,8 @@ void ProgressWindow::ExportClick() {
         throw SumquillError(QStringLiteral("Cannot write file \"%1\". %2")
                                 .arg(QDir::toNativeSeparators(*chosen), file.errorString()));
     StatusLabel->setText(line(SavedLine) + QStringLiteral(": ") + QFileInfo(*chosen).fileName());
+    // Said where the keyboard is, without the colon, which would be read out.
+    Announce(*this, line(SavedLine) + u' ' + QFileInfo(*chosen).fileName());
     StatusLabel->setToolTip(QDir::toNativeSeparators(*chosen));
 }
 

@@ -4,9 +4,7 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QDialog>
 #include <QEvent>
-#include <QMainWindow>
 #include <QTimer>
 
 namespace {
@@ -163,9 +161,10 @@ QAccessibleInterface* Describe(const QString& className, QObject* object) {
     if (auto* pressable = dynamic_cast<Pressable*>(widget))
         return new AccessiblePressable(widget, *pressable);
     // A plain top-level widget is the program's main window: Qt would call
-    // it a filler.
-    if (widget->windowType() == Qt::Window && !qobject_cast<QDialog*>(widget) &&
-        !qobject_cast<QMainWindow*>(widget))
+    // it a filler. Only a class made straight from QWidget: a button not yet
+    // in its box is no window.
+    if (widget->windowType() == Qt::Window &&
+        widget->metaObject()->superClass() == &QWidget::staticMetaObject)
         return new QAccessibleWidget(widget, QAccessible::Window);
     return nullptr;
 }

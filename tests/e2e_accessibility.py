@@ -328,7 +328,7 @@ def walk_menus_and_dialogs(app, main, program, events):
     press(find_one(menu, "settings entry", name="Settings..."))
     settings = wait_window(app, "Settings")
     check_named(settings, "settings dialog")
-    for name in ("Text colour", "Wrong answer shadow colour"):
+    for name in ("Colours of the text, letters", "Colours for a wrong answer, shadow"):
         if PRESS not in actions(find_one(settings, name, name=name, role_name="push button")):
             fail(f"{name} cannot be pressed")
     # Disabled with the sounds off, but named for what they do.
