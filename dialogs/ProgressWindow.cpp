@@ -22,6 +22,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTimer>
 #include <QValueAxis>
 #include <cmath>
 
@@ -62,6 +63,31 @@ constexpr int MissedShown = 10;
 const QString ChartDayFormat = QStringLiteral("MM-dd");
 const QString ExportName = QStringLiteral("sumquill-history.csv");
 
+// Orca reads a table as the keyboard enters it, but not the cell Qt made
+// current on the way in, and Down then went past it: the current cell is made
+// current again once the table has the keyboard, which Qt reports as the cell
+// taking it.
+class CurrentCellReader : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn)
+            return false;
+        auto* table = static_cast<QTableWidget*>(watched);
+        QTimer::singleShot(0, table, [table] {
+            const QModelIndex current = table->currentIndex();
+            if (!current.isValid() || !table->hasFocus())
+                return;
+            QItemSelectionModel& cells = *table->selectionModel();
+            cells.setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+            cells.setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        });
+        return false;
+    }
+};
+
 QTableWidget* NewTable(QWidget* parent, const QRect& place) {
     auto* table = new QTableWidget(parent);
     table->setGeometry(place);
@@ -75,6 +101,7 @@ QTableWidget* NewTable(QWidget* parent, const QRect& place) {
         Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
     // The arrows move through the cells; Tab goes on to the next control.
     table->setTabKeyNavigation(false);
+    table->installEventFilter(new CurrentCellReader(table));
     return table;
 }
 
@@ -299,8 +326,8 @@ void ProgressWindow::fillPractise() {
     const QList<MissedFact> missed = Source.mostMissed(MissedShown);
     Practise->setRowCount(int(missed.size()));
     for (int r = 0; r < int(missed.size()); ++r) {
-        Practise->setItem(r, 0, Cell(missed[r].question, false,
-                                     SpokenSum(Lines, missed[r].question)));
+        Practise->setItem(r, 0,
+                          Cell(missed[r].question, false, SpokenSum(Lines, missed[r].question)));
         Practise->setItem(r, 1, Cell(QString::number(missed[r].misses), true));
     }
     NameCells(*Practise);

@@ -9,8 +9,8 @@
 #include "Fonts.h"
 #include "Icons.h"
 #include "PackLines.h"
-#include "SettingsLayout.h"
 #include "Pickers.h"
+#include "SettingsLayout.h"
 #include "SettingsStore.h"
 #include "SettingsTable.h"
 #include "ShippedPacks.h"
@@ -320,6 +320,9 @@ void TForm4::labelControls() {
     SetWindowCaption(*this, line(TitleLine));
     for (int row = 0; row < RowLabelCount; ++row)
         RowCaptions[row]->setCaption(line(RowLabels[row].line) + u':');
+    // A box's name is its row's words without the colon, which is read out.
+    Edit1->setAccessibleName(line(RowLabels[CaptionRow].line));
+    PathEdits[0]->setAccessibleName(line(RowLabels[LanguagePackRow].line));
     for (int pair = 0; pair < int(Switches.size()); ++pair) {
         yesButton(pair)->setText(line(PackLine::Yes));
         noButton(pair)->setText(line(PackLine::No));
@@ -336,6 +339,7 @@ void TForm4::labelControls() {
     for (int i = 0; i < SoundCount; ++i) {
         const QString sound = line(PackLine::Sound) + QStringLiteral(" %1").arg(i + 1);
         SoundCaptions[i]->setCaption(sound + u':');
+        PathEdits[FirstSoundRow + i]->setAccessibleName(sound);
         // The play buttons show only a picture: their name says what they do.
         PlayButtons[i]->setAccessibleName(line(PackLine::Play) + u' ' + sound);
         BrowseButtons[i + 1]->setAccessibleDescription(sound);

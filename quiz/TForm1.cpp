@@ -532,8 +532,7 @@ void TForm1::Button13Click() {
 void TForm1::keyPressEvent(QKeyEvent* event) {
     // Enter presses Next once it is the default button, as in a dialog.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && OnView == Screen::Question && NextButton->isDefault() &&
-        NextButton->isEnabled()) {
+    if (enter && OnView == Screen::Question && NextButton->isDefault() && NextButton->isEnabled()) {
         NextButton->click();
         return;
     }

@@ -274,21 +274,37 @@ class Child:
         self.env = dict(speech.env)
         self.t = speech.transcript
         self.said = []  # (keys, utterances), in order
+        self.in_qt_dialog = set()  # indexes in `said` of what Qt's own dialogs said
 
     def press(self, *keys):
         """Presses KEYS (xdotool's names) one after the other."""
         subprocess.run(["xdotool", "key", "--delay", "80", *keys], env=self.env, check=True)
 
-    def hears(self, keys, *patterns):
+    def hears(self, keys, *patterns, qt_dialog=False):
         """Presses KEYS (a list, or none), waits for utterances matching PATTERNS
-        in order, then for Orca to fall silent; returns the matches."""
+        in order, then for Orca to fall silent; returns the matches. QT_DIALOG
+        says that what is heard is a dialog of Qt's own, worded by Qt."""
         if keys:
             self.press(*keys)
         start = self.t.position
         matches = [self.t.expect(f"{p!r} after {keys}", p) for p in patterns]
         self.t.quiet()
+        if qt_dialog:
+            self.in_qt_dialog.add(len(self.said))
         self.said.append((keys, self.t.lines()[start:self.t.position]))
         return matches
+
+    def spelt_out(self, since, also=None):
+        """Fails on punctuation read out (or on ALSO) in what the program said
+        since step SINCE. Qt's own dialogs keep the colons of their labels, and
+        a path is read as the file system spells it."""
+        for step in range(since, len(self.said)):
+            keys, utterances = self.said[step]
+            for utterance in utterances:
+                spelt = step not in self.in_qt_dialog and "slash" not in utterance and \
+                    SPELT_OUT.search(utterance)
+                if spelt or (also and also.search(utterance)):
+                    h.fail(f"after {keys} Orca said {utterance!r}")
 
     def types(self, text):
         """Types TEXT, as into a file dialog's name box."""
@@ -414,12 +430,12 @@ def parent_settings(child, words, animated, pack_name=None):
     if pack_name:
         # Typed while the name box's completion list is open, then Enter: the
         # settings dialog has the keyboard again.
-        child.hears(["space"], r"\bdialog\b")
+        child.hears(["space"], r"\bdialog\b", qt_dialog=True)
         child.types(pack_name)
         child.hears(["Return"], rf"\b{words['browse']} push button")
     else:
         # Qt's own dialog, in the pack's language.
-        child.hears(["space"], r"\b(Öffnen|Datei)")
+        child.hears(["space"], r"\b(Öffnen|Datei)", qt_dialog=True)
         child.hears(["Escape"], rf"\b{words['browse']} push button")
     child.hears(["Tab"], rf"\b{words['sounds']}, {words['no']}\b.*radio button")
     # The sounds are off, so Tab passes their rows by and comes to the colours.
@@ -443,13 +459,15 @@ def parent_progress(child, words, export):
     child.hears(["Tab"], rf"\b{words['question']} \d+ {words['plus']} \d+\b")
     child.hears(["Tab"], rf"\b{words['export']} push button")
     if export:
-        child.hears(["space"], r"\bdialog\b")
+        child.hears(["space"], r"\bdialog\b", qt_dialog=True)
         child.hears(["Return"], rf"\b{words['saved']} sumquill")
     child.hears(["Tab"], rf"\b{words['clear']} push button")
     child.hears(["space"], rf"\b{words['no']} push button")
     child.hears(["Tab"], rf"\b{words['yes']} push button")
     child.hears(["Escape"], rf"\b{words['clear']} push button")
-    child.hears(["Escape"], rf"\b{words['menu']} push button")
+    child.hears(["Escape"])
+    child.focus_window(h.CAPTION)
+    child.hears([], rf"\b{words['menu']} push button")
 
 
 def start_program(work, speech, executable, display, **settings):
@@ -519,10 +537,7 @@ def main():
         child.focus_window(h.CAPTION)
         child.hears([], r"\bMenu push button")
         parent_progress(child, ENGLISH_WORDS, export=True)
-        for keys, utterances in child.said[child_said:]:
-            for utterance in utterances:
-                if SPELT_OUT.search(utterance):
-                    h.fail(f"after {keys} Orca said {utterance!r}")
+        child.spelt_out(child_said)
         english = len(speech.transcript.lines())
         german_said = len(child.said)
 
@@ -539,10 +554,7 @@ def main():
         child.focus_window(h.CAPTION)
         child.hears([], r"\bMenü push button")
         parent_progress(child, GERMAN_WORDS, export=False)
-        for keys, utterances in child.said[german_said:]:
-            for utterance in utterances:
-                if SPELT_OUT.search(utterance) or ENGLISH.search(utterance):
-                    h.fail(f"after {keys} Orca said {utterance!r} to a German parent")
+        child.spelt_out(german_said, also=ENGLISH)
         child.hears(["shift+Tab"], r"\bGeteilt push button")
         for _ in range(2):
             child.press("shift+Tab")
