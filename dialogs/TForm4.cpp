@@ -318,9 +318,12 @@ void TForm4::labelControls() {
     // English ones, so that every control is filled and OK stores nothing unread.
     RunGuarded([this] { CheckPackLength(Lines, LastLineRead); });
     SetWindowCaption(*this, line(TitleLine));
-    for (int row = 0; row < RowLabelCount; ++row)
+    // A row's label and its box are read by the row's words, without the
+    // colon, which a screen reader reads out.
+    for (int row = 0; row < RowLabelCount; ++row) {
         RowCaptions[row]->setCaption(line(RowLabels[row].line) + u':');
-    // A box's name is its row's words without the colon, which is read out.
+        RowCaptions[row]->setAccessibleName(line(RowLabels[row].line));
+    }
     Edit1->setAccessibleName(line(RowLabels[CaptionRow].line));
     PathEdits[0]->setAccessibleName(line(RowLabels[LanguagePackRow].line));
     for (int pair = 0; pair < int(Switches.size()); ++pair) {
@@ -339,6 +342,7 @@ void TForm4::labelControls() {
     for (int i = 0; i < SoundCount; ++i) {
         const QString sound = line(PackLine::Sound) + QStringLiteral(" %1").arg(i + 1);
         SoundCaptions[i]->setCaption(sound + u':');
+        SoundCaptions[i]->setAccessibleName(sound);
         PathEdits[FirstSoundRow + i]->setAccessibleName(sound);
         // The play buttons show only a picture: their name says what they do.
         PlayButtons[i]->setAccessibleName(line(PackLine::Play) + u' ' + sound);

@@ -338,7 +338,7 @@ def walk_menus_and_dialogs(app, main, program, events):
     for name in ["Window title", "Language pack"] + [f"Sound {n}" for n in range(1, 7)]:
         box = find_one(settings, name, name=name, role_name="text")
         labels = [w.get_name() for w in relation_targets(box, Atspi.RelationType.LABELLED_BY)]
-        if labels != [name + ":"]:
+        if labels != [name]:
             fail(f"the box {name!r} is not labelled by its row's label")
     press(find_one(settings, "Cancel", name="Cancel", role_name="push button"))
     wait_gone(app, "Settings")
