@@ -21,6 +21,9 @@ import subprocess
 import sys
 import time
 
+from Xlib import X
+from Xlib.ext import xtest
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import (CLIENT_SIZE, Failure, Program, Screen, Workspace, fail, log,
                          record_screen, start_xvfb, stop_process, wait_for)
@@ -179,6 +182,17 @@ def main_client(output):
     return box[:2]
 
 
+def press_key(screen, name):
+    """NAME pressed as a finger presses it, held a moment: sent together, the
+    release reached the program before it had handled the press."""
+    code = screen.keycode(name)
+    xtest.fake_input(screen.d, X.KeyPress, code)
+    screen.d.sync()
+    time.sleep(0.15)
+    xtest.fake_input(screen.d, X.KeyRelease, code)
+    screen.d.sync()
+
+
 def popup_from_keys(output, program, client):
     """The menu button from the keyboard: Tab from Add to it, then Space opens
     the popup and Escape closes it, then Enter opens it again."""
@@ -193,15 +207,14 @@ def popup_from_keys(output, program, client):
         now = output.grab()
         return any(now[y][column] != closed[y][column] for y in rows)
     for _ in range(4):
-        output.screen.key("Tab")
-        time.sleep(0.1)
+        press_key(output.screen, "Tab")
     time.sleep(SETTLE)
     closed = output.grab()
     for key in ("space", "Return"):
-        output.screen.key(key)
+        press_key(output.screen, key)
         wait_for(f"the popup menu after {key} on the menu button", opened, TIMEOUT)
         time.sleep(SETTLE)
-        output.screen.key("Escape")
+        press_key(output.screen, "Escape")
         wait_for(f"the popup menu to close after {key}", lambda: not opened(), TIMEOUT)
         time.sleep(SETTLE)
     log("the menu button opens its popup with Space and with Enter")
