@@ -33,18 +33,12 @@ void PlatformTest::speechKeepsHyphensInWords_data() {
     QTest::newRow("twice") << "a-b-c" << u"a\u2010b\u2010c"_qs;
     QTest::newRow("digits") << "2-digit" << u"2\u2010digit"_qs;
     QTest::newRow("accented") << "été-là" << u"été\u2010là"_qs;
-    QTest::newRow("minus sign") << "7 - 3 = ?"
-                                << "7 - 3 = ?";
-    QTest::newRow("negative") << "-3"
-                              << "-3";
-    QTest::newRow("at the end") << "word-"
-                                << "word-";
-    QTest::newRow("double") << "a--b"
-                            << "a--b";
-    QTest::newRow("alone") << "-"
-                           << "-";
-    QTest::newRow("empty") << ""
-                           << "";
+    QTest::newRow("minus sign") << "7 - 3 = ?" << "7 - 3 = ?";
+    QTest::newRow("negative") << "-3" << "-3";
+    QTest::newRow("at the end") << "word-" << "word-";
+    QTest::newRow("double") << "a--b" << "a--b";
+    QTest::newRow("alone") << "-" << "-";
+    QTest::newRow("empty") << "" << "";
 }
 
 void PlatformTest::speechKeepsHyphensInWords() {
