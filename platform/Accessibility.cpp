@@ -186,8 +186,7 @@ public:
     }
 
     QAccessible::Role role() const override {
-        return action_ && action_->isSeparator() ? QAccessible::Separator
-                                                 : QAccessible::MenuItem;
+        return action_ && action_->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
     }
 
     QAccessible::State state() const override {
