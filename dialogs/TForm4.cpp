@@ -18,6 +18,7 @@
 #include "TextLabel.h"
 #include "WindowPlacement.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -61,6 +62,26 @@ ColourValue ColourValueOf(const QColor& colour) {
     return ColourValue(colour.red()) | ColourValue(colour.green()) << 8 |
            ColourValue(colour.blue()) << 16;
 }
+
+// Tab into a path box selects nothing: a screen reader read the selected path
+// twice, as a selection and as selected text, before the box's own line. The
+// box is read-only, so a selection would only be copied.
+class NoSelectionOnTab : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn)
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason)
+            return false;
+        QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(watched, &plain);
+        return true;
+    }
+};
 
 void SetBackground(QWidget& widget, QPalette::ColorRole role, ColourValue colour) {
     QPalette p = widget.palette();
@@ -146,6 +167,7 @@ void TForm4::createPathRows() {
         QPalette p = edit->palette();
         p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x50, 0x50, 0x50));
         edit->setPalette(p);
+        edit->installEventFilter(new NoSelectionOnTab(edit));
         PathEdits[row] = edit;
         BrowseButtons[row] = new QPushButton(this);
         BrowseButtons[row]->setGeometry(QRect(QPoint(BrowseLeft, top), BrowseSize));
@@ -254,49 +276,6 @@ void TForm4::wire() {
         accept();
     });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-// ---- Accessors ----------------------------------------------------------------
-
-QLineEdit* TForm4::edit(int n) const {
-    if (n == 1)
-        return Edit1;
-    const int row = n - FirstPathEdit;
-    return row >= 0 && row < PathCount ? PathEdits[row] : nullptr;
-}
-
-QRadioButton* TForm4::radioButton(int n) const {
-    // RadioButton1 and RadioButton2 are the first panel's yes and no.
-    if (n < 1 || n > RadioButtonCount)
-        return nullptr;
-    const int pair = (n - 1) / 2;
-    return n % 2 == 1 ? yesButton(pair) : noButton(pair);
-}
-
-QPushButton* TForm4::button(int n) const {
-    const int row = n - FirstBrowseButton;
-    if (row >= 0 && row < PathCount)
-        return BrowseButtons[row];
-    return n == 9 ? Button9 : nullptr;
-}
-
-QToolButton* TForm4::speedButton(int n) const {
-    return n >= 1 && n <= SoundCount ? PlayButtons[n - 1] : nullptr;
-}
-
-ColourSquare* TForm4::panel(int n) const {
-    const int square = n - FirstColourPanel;
-    return square >= 0 && square < ColourCount ? Squares[square] : nullptr;
-}
-
-TextLabel* TForm4::label(int n) const {
-    for (int row = 0; row < RowLabelCount; ++row)
-        if (RowLabels[row].number == n)
-            return RowCaptions[row];
-    const int sound = n - FirstSoundLabel;
-    if (sound >= 0 && sound < SoundCount)
-        return SoundCaptions[sound];
-    return n == 13 ? Sample : n == 14 ? SampleShadow : nullptr;
 }
 
 // ---- Filling ------------------------------------------------------------------
