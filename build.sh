@@ -25,6 +25,8 @@ run_packages=(
     qt6-svg-dev
     # free faces of the widths the layout was drawn for (Liberation Sans, DejaVu Sans)
     fonts-liberation2 fonts-dejavu-core
+    # Qt's own dialogs in the language pack's language
+    qt6-translations-l10n
 )
 package_packages=(
     # the Debian package and its checks (dpkg-shlibdeps needs file)

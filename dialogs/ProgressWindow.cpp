@@ -6,6 +6,7 @@
 #include "Error.h"
 #include "ErrorBox.h"
 #include "Fonts.h"
+#include "PackLines.h"
 #include "Pickers.h"
 #include "ProgressWords.h"
 #include "WindowPlacement.h"
@@ -26,6 +27,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTimer>
 #include <QValueAxis>
 #include <cmath>
 
@@ -70,6 +72,31 @@ constexpr int MissedShown = 10;
 const QString ChartDayFormat = QStringLiteral("MM-dd");
 const QString ExportName = QStringLiteral("sumquill-history.csv");
 
+// Orca reads a table as the keyboard enters it, but not the cell Qt made
+// current on the way in, and Down then went past it: the current cell is made
+// current again once the table has the keyboard, which Qt reports as the cell
+// taking it.
+class CurrentCellReader : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn)
+            return false;
+        auto* table = static_cast<QTableWidget*>(watched);
+        QTimer::singleShot(0, table, [table] {
+            const QModelIndex current = table->currentIndex();
+            if (!current.isValid() || !table->hasFocus())
+                return;
+            QItemSelectionModel& cells = *table->selectionModel();
+            cells.setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+            cells.setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        });
+        return false;
+    }
+};
+
 QTableWidget* NewTable(QWidget* parent, const QRect& place) {
     auto* table = new QTableWidget(parent);
     table->setGeometry(place);
@@ -83,11 +110,13 @@ QTableWidget* NewTable(QWidget* parent, const QRect& place) {
         Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
     // The arrows move through the cells; Tab goes on to the next control.
     table->setTabKeyNavigation(false);
+    table->installEventFilter(new CurrentCellReader(table));
     return table;
 }
 
-QTableWidgetItem* Cell(const QString& text, bool number) {
+QTableWidgetItem* Cell(const QString& text, bool number, const QString& spoken = {}) {
     auto* item = new QTableWidgetItem(text);
+    item->setData(Qt::AccessibleTextRole, spoken.isEmpty() ? text : spoken);
     item->setTextAlignment(number ? Qt::AlignRight | Qt::AlignVCenter
                                   : Qt::AlignLeft | Qt::AlignVCenter);
     return item;
@@ -108,6 +137,24 @@ template <typename Control> void ShowWords(Control& control, const QString& text
     control.setText(shown);
     if (shown != text)
         control.setAccessibleName(text);
+}
+
+// Each cell is read with its column's words: Orca says a column's name only
+// when Left or Right moves into it, and a parent going down a column would
+// otherwise hear bare numbers. SPOKEN is the value as said, where it differs.
+void NameCells(QTableWidget& table) {
+    for (int column = 0; column < table.columnCount(); ++column) {
+        const QString header =
+            table.horizontalHeaderItem(column)->text().replace(u'\n', u' ') + u' ';
+        for (int row = 0; row < table.rowCount(); ++row)
+            if (QTableWidgetItem* item = table.item(row, column))
+                item->setData(Qt::AccessibleTextRole,
+                              ForSpeech(header + item->data(Qt::AccessibleTextRole).toString()));
+    }
+    // The keyboard starts on the first row, which the screen reader reads as
+    // the table takes it; Down then goes on to the second.
+    if (table.rowCount() > 0)
+        table.setCurrentCell(0, 0);
 }
 
 // A day's point stands at its noon, so that the first and the last day are
@@ -247,8 +294,8 @@ void ProgressWindow::createControls() {
     ChartView->setGeometry(ChartRect);
     ChartView->setRenderHint(QPainter::Antialiasing);
     ChartView->setAccessibleName(line(ChartTitleLine));
-    // A picture: the keyboard passes it by.
-    ChartView->setFocusPolicy(Qt::NoFocus);
+    // Tab stops on it, so that a screen reader says it is there.
+    ChartView->setFocusPolicy(Qt::TabFocus);
 
     PractiseHeading = new QLabel(this);
     PractiseHeading->setGeometry(PractiseHeadingRect);
@@ -293,8 +340,12 @@ void ProgressWindow::createControls() {
     CancelButton->hide();
     for (QPushButton* button : {ExportButton, ClearButton, CloseButton, CancelButton})
         button->setAutoDefault(false);
+    // The dots say a dialog follows; read out they are "dot dot dot".
+    ExportButton->setAccessibleName(line(ExportLine));
+    ClearButton->setAccessibleName(line(ClearHistoryLine));
 
-    setTabOrder(Table, Practise);
+    setTabOrder(Table, ChartView);
+    setTabOrder(ChartView, Practise);
     setTabOrder(Practise, ExportButton);
     setTabOrder(ExportButton, ClearButton);
     setTabOrder(ClearButton, CloseButton);
@@ -395,6 +446,7 @@ void ProgressWindow::fillTable(const Figures& figures) {
             Table->setItem(r, column++, Cell(ShareText(f.firstTryRight, f.questions), true));
         }
     }
+    NameCells(*Table);
 }
 
 void ProgressWindow::fillChart(const Figures& figures) {
@@ -447,9 +499,11 @@ void ProgressWindow::fillPractise(const Figures& figures) {
     const QList<MissedFact>& missed = figures.missed;
     Practise->setRowCount(int(missed.size()));
     for (int r = 0; r < int(missed.size()); ++r) {
-        Practise->setItem(r, 0, Cell(missed[r].question, false));
+        Practise->setItem(r, 0,
+                          Cell(missed[r].question, false, SpokenSum(Lines, missed[r].question)));
         Practise->setItem(r, 1, Cell(QString::number(missed[r].misses), true));
     }
+    NameCells(*Practise);
 }
 
 void ProgressWindow::ExportClick() {
@@ -509,6 +563,8 @@ void ProgressWindow::ExportClick() {
             if (outcome.written) {
                 StatusLabel->setText(line(SavedLine) + QStringLiteral(": ") +
                                      QFileInfo(target).fileName());
+                // Said where the keyboard is, without the colon, which would be read out.
+                Announce(*this, line(SavedLine) + u' ' + QFileInfo(target).fileName());
                 StatusLabel->setToolTip(QDir::toNativeSeparators(target));
             } else if (!outcome.error.isEmpty()) {
                 ShowErrorBox(outcome.error);

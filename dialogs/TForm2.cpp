@@ -35,10 +35,25 @@ constexpr std::array<LabelSpec, 8> LabelSpecs{{
     {{8, 104}, "Percentage:", false},
     {{152, 104}, "100 %", true},
 }};
-constexpr int PercentageLabel = 8;
+// The labels by what they show, numbered as the designer numbered them.
+enum StatisticsLabel {
+    TotalWords = 1,
+    CorrectWords,
+    WrongWords,
+    TotalValue,
+    CorrectValue,
+    WrongValue,
+    PercentageWords,
+    PercentageValue,
+};
 // Each word labels the value beside it, so that a screen reader reads the two
 // together: "Correct Answers: 7".
-constexpr std::array<std::pair<int, int>, 4> WordAndValue{{{1, 4}, {2, 5}, {3, 6}, {7, 8}}};
+constexpr std::array<std::pair<StatisticsLabel, StatisticsLabel>, 4> WordAndValue{{
+    {TotalWords, TotalValue},
+    {CorrectWords, CorrectValue},
+    {WrongWords, WrongValue},
+    {PercentageWords, PercentageValue},
+}};
 constexpr ColourValue PercentageColour = 0x00FF0000; // blue
 constexpr QRect OkButtonRect{48, 163, 121, 33};
 constexpr QSize OkIconSize{18, 18};
@@ -73,7 +88,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
         label->setCaption(QString::fromLatin1(LabelSpecs[i].text));
         Labels[i] = label;
     }
-    label(PercentageLabel)->setTextColour(ToQColor(PercentageColour));
+    label(PercentageValue)->setTextColour(ToQColor(PercentageColour));
     for (const auto& [word, value] : WordAndValue)
         label(word)->setBuddy(label(value));
     BitBtn1 = new QPushButton(OkIcon(), QStringLiteral("OK"), this);
@@ -100,9 +115,9 @@ void ShowStatistics(QWidget* parent, int total, int correct, int wrong,
                                             .arg(total)
                                             .arg(wrong)
                                             .arg(Percentage(correct, wrong)));
-    statistics.label(4)->setCaption(QString::number(total));
-    statistics.label(5)->setCaption(QString::number(correct));
-    statistics.label(6)->setCaption(QString::number(wrong));
-    statistics.label(8)->setCaption(PercentageText(correct, wrong));
+    statistics.label(TotalValue)->setCaption(QString::number(total));
+    statistics.label(CorrectValue)->setCaption(QString::number(correct));
+    statistics.label(WrongValue)->setCaption(QString::number(wrong));
+    statistics.label(PercentageValue)->setCaption(PercentageText(correct, wrong));
     statistics.exec();
 }

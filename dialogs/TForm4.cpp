@@ -3,12 +3,14 @@
 
 #include "ButtonRoom.h"
 #include "Colours.h"
+#include "DialogLanguage.h"
 #include "ErrorBox.h"
 #include "Files.h"
 #include "Fonts.h"
 #include "Icons.h"
 #include "PackLines.h"
 #include "Pickers.h"
+#include "SettingsLayout.h"
 #include "SettingsStore.h"
 #include "SettingsTable.h"
 #include "SettingsWrites.h"
@@ -17,12 +19,16 @@
 #include "TextLabel.h"
 #include "WindowPlacement.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 #include <limits>
+
+using namespace SettingsLayout;
 
 namespace {
 
@@ -35,110 +41,6 @@ QString DefaultOf(const SettingDefinition* setting) {
 
 // Restore defaults puts this caption, not the one seeded at the first start.
 const QString RestoredCaption = QStringLiteral(SUMQUILL_PRODUCT_NAME " 1.00");
-
-// ---- Layout, in client pixels -------------------------------------------------
-
-constexpr QSize ClientSize{313, 328};
-const QString DialogFont = QStringLiteral("MS Sans Serif");
-constexpr int FontHeight = 11;
-// OK and Cancel narrow their face in these steps (per cent of its width) until
-// both words fit: the letters keep their height, so they read as easily.
-constexpr std::array<int, 5> OkCancelStretches{100, 95, 90, 85, 80};
-constexpr ColourValue ButtonFace = SystemColour(15);
-constexpr ColourValue ReadOnlyBackground = 0x00C0C0C0; // silver
-
-struct RowLabel {
-    int number; // LabelN
-    int top;
-    int line;
-};
-constexpr int RowLabelLeft = 8;
-constexpr std::array<RowLabel, 5> RowLabels{{
-    {4, 8, PackLine::WindowTitle},
-    {1, 32, PackLine::AnimatedMenus},
-    {3, 64, PackLine::LanguagePack},
-    {11, 89, PackLine::PlaySounds},
-    {12, 256, PackLine::Colours},
-}};
-
-constexpr QRect Edit1Rect{120, 6, 185, 21};
-
-// Panel1 and Panel2, each holding a yes and a no radio button.
-struct Switch {
-    const SettingDefinition* setting;
-    QRect panel;
-};
-constexpr std::array<Switch, 2> Switches{{
-    {&Setting::AnimatedButtons, {120, 32, 185, 17}},
-    {&Setting::PlaySounds, {120, 88, 185, 17}},
-}};
-constexpr QRect YesRect{0, 0, 49, 17};
-constexpr QRect NoRect{48, 0, 49, 17};
-constexpr int SoundSwitch = 1;
-
-// Row 0 is the language pack (Edit3, Button2), rows 1 to 6 the sounds (Edit4 to
-// Edit9, Button3 to Button8, SpeedButton1 to SpeedButton6, Label5 to Label10).
-struct PathRow {
-    const SettingDefinition* setting;
-    int top;      // of the path box, its browse button and play button
-    int labelTop; // of a sound row's label
-};
-constexpr std::array<PathRow, TForm4::PathCount> PathRows{{
-    {&Setting::LanguagePack, 61, 0},
-    {&Setting::IntroSound, 108, 112},
-    {&Setting::SlideOutSound, 131, 136},
-    {&Setting::DropInSound, 154, 160},
-    {&Setting::WrongSound, 177, 184},
-    {&Setting::CorrectSound, 200, 208},
-    {&Setting::QuestionSound, 223, 230},
-}};
-constexpr int FirstSoundRow = 1;
-// The designer numbers of each family's first control; the code counts from 0.
-constexpr int FirstSoundLabel = 5;   // Label5
-constexpr int FirstPathEdit = 3;     // Edit3
-constexpr int FirstBrowseButton = 2; // Button2
-constexpr int FirstColourPanel = 3;  // Panel3
-constexpr int PathEditLeft = 120;
-constexpr QSize PathEditSize{121, 21};
-constexpr int BrowseLeft = 244;
-constexpr QSize BrowseSize{60, 20};
-constexpr int PlayLeft = 96;
-constexpr QSize PlaySize{20, 20};
-constexpr QSize PlayIconSize{16, 16};
-
-// Panel3 to Panel8: a foreground and a background square for the text, a right
-// answer and a wrong answer. The background square sits behind, 7 px down right.
-struct ColourSquareSpec {
-    const SettingDefinition* setting;
-    QPoint position;
-    int hintLine;
-};
-constexpr std::array<ColourSquareSpec, TForm4::ColourCount> ColourSquares{{
-    {&Setting::TextColour, {121, 249}, PackLine::TextColours},
-    {&Setting::TextShadowColour, {128, 256}, PackLine::TextColours},
-    {&Setting::CorrectColour, {185, 249}, PackLine::CorrectColours},
-    {&Setting::CorrectShadowColour, {192, 256}, PackLine::CorrectColours},
-    {&Setting::WrongColour, {249, 249}, PackLine::WrongColours},
-    {&Setting::WrongShadowColour, {256, 256}, PackLine::WrongColours},
-}};
-constexpr QSize SquareSize{17, 17};
-// What each square is to a screen reader; the pack's hint names only the pair.
-constexpr std::array<const char*, TForm4::ColourCount> ColourSquareNames{
-    "Text colour",         "Text shadow colour",
-    "Right answer colour", "Right answer shadow colour",
-    "Wrong answer colour", "Wrong answer shadow colour"};
-constexpr int TextPair = 0;
-
-// Label13 shows the sample words in a pair's foreground colour over Label14,
-// its shadow in the pair's background colour.
-constexpr QPoint PreviewPosition{121, 273};
-constexpr QPoint PreviewShadowPosition{122, 275};
-constexpr int PreviewShadowOffset = 2;
-
-constexpr QRect Button9Rect{45, 294, 100, 25};
-constexpr QRect BitBtn1Rect{150, 294, 75, 25};
-constexpr QRect BitBtn2Rect{230, 294, 75, 25};
-constexpr QSize OkCancelIconSize{18, 18};
 
 // ---- Words, by pack line ------------------------------------------------------
 
@@ -161,6 +63,26 @@ ColourValue ColourValueOf(const QColor& colour) {
     return ColourValue(colour.red()) | ColourValue(colour.green()) << 8 |
            ColourValue(colour.blue()) << 16;
 }
+
+// Tab into a path box selects nothing: a screen reader read the selected path
+// twice, as a selection and as selected text, before the box's own line. The
+// box is read-only, so a selection would only be copied.
+class NoSelectionOnTab : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn)
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason)
+            return false;
+        QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(watched, &plain);
+        return true;
+    }
+};
 
 void SetBackground(QWidget& widget, QPalette::ColorRole role, ColourValue colour) {
     QPalette p = widget.palette();
@@ -199,21 +121,22 @@ void TForm4::createWindow() {
 }
 
 void TForm4::createLabels() {
-    const auto make = [this](int number, QPoint position) {
+    const auto make = [this](QPoint position) {
         auto* label = new TextLabel(this);
         label->move(position);
-        Labels[number] = label;
         return label;
     };
-    for (const RowLabel& row : RowLabels)
-        make(row.number, {RowLabelLeft, row.top});
+    for (int row = 0; row < RowLabelCount; ++row)
+        RowCaptions[row] = make({RowLabelLeft, RowLabels[row].top});
     for (int sound = 0; sound < SoundCount; ++sound)
-        make(FirstSoundLabel + sound, {RowLabelLeft, PathRows[FirstSoundRow + sound].labelTop});
+        SoundCaptions[sound] = make({RowLabelLeft, PathRows[FirstSoundRow + sound].labelTop});
     // The shadow first, so that the sample is painted over it.
     const QFont bold = PixelFont(DialogFont, FontHeight, true);
-    make(14, PreviewShadowPosition)->setFont(bold);
-    label(14)->setKind(TextLabel::Kind::Shadow);
-    make(13, PreviewPosition)->setFont(bold);
+    SampleShadow = make(PreviewShadowPosition);
+    SampleShadow->setFont(bold);
+    SampleShadow->setKind(TextLabel::Kind::Shadow);
+    Sample = make(PreviewPosition);
+    Sample->setFont(bold);
 }
 
 void TForm4::createSwitches() {
@@ -245,6 +168,7 @@ void TForm4::createPathRows() {
         QPalette p = edit->palette();
         p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x50, 0x50, 0x50));
         edit->setPalette(p);
+        edit->installEventFilter(new NoSelectionOnTab(edit));
         PathEdits[row] = edit;
         BrowseButtons[row] = new QPushButton(this);
         BrowseButtons[row]->setGeometry(QRect(QPoint(BrowseLeft, top), BrowseSize));
@@ -255,7 +179,8 @@ void TForm4::createPathRows() {
         play->setAutoRaise(true);
         play->setIcon(PlayIcon());
         play->setIconSize(PlayIconSize);
-        play->setFocusPolicy(Qt::NoFocus);
+        // Tab reaches it, a click leaves the keyboard where it was.
+        play->setFocusPolicy(Qt::TabFocus);
         PlayButtons[row - FirstSoundRow] = play;
     }
 }
@@ -264,7 +189,6 @@ void TForm4::createColourSquares() {
     for (int i = 0; i < ColourCount; ++i) {
         auto* square = new ColourSquare(this);
         square->setGeometry(QRect(ColourSquares[i].position, SquareSize));
-        square->setAccessibleName(QString::fromLatin1(ColourSquareNames[i]));
         // Until the stored colour is applied a square shows the default.
         square->setColour(
             ParseColourText(QString::fromLatin1(ColourSquares[i].setting->defaultValue)));
@@ -273,8 +197,8 @@ void TForm4::createColourSquares() {
     // Each pair's background square lies behind its foreground square.
     for (int i = 0; i < ColourCount; i += 2)
         Squares[i]->raise();
-    label(14)->raise();
-    label(13)->raise();
+    SampleShadow->raise();
+    Sample->raise();
 }
 
 void TForm4::createButtons() {
@@ -292,12 +216,12 @@ void TForm4::createButtons() {
 // Each row's label names the control that holds the row's value, for screen
 // readers; a switch row's label names the panel of its two radio buttons.
 void TForm4::relateLabels() {
-    label(4)->setBuddy(Edit1);
-    label(1)->setBuddy(SwitchPanels[0]);
-    label(11)->setBuddy(SwitchPanels[1]);
-    label(3)->setBuddy(PathEdits[0]);
+    RowCaptions[CaptionRow]->setBuddy(Edit1);
+    for (int pair = 0; pair < int(Switches.size()); ++pair)
+        RowCaptions[Switches[pair].row]->setBuddy(SwitchPanels[pair]);
+    RowCaptions[LanguagePackRow]->setBuddy(PathEdits[0]);
     for (int sound = 0; sound < SoundCount; ++sound)
-        label(FirstSoundLabel + sound)->setBuddy(PathEdits[FirstSoundRow + sound]);
+        SoundCaptions[sound]->setBuddy(PathEdits[FirstSoundRow + sound]);
 }
 
 void TForm4::setTabOrder() {
@@ -308,8 +232,11 @@ void TForm4::setTabOrder() {
                           BrowseButtons[0],
                           yesButton(SoundSwitch),
                           noButton(SoundSwitch)};
-    for (int row = 1; row < PathCount; ++row)
-        order << PathEdits[row] << BrowseButtons[row];
+    // A sound row from left to right: its play button, its file, Browse.
+    for (int row = FirstSoundRow; row < PathCount; ++row)
+        order << PlayButtons[row - FirstSoundRow] << PathEdits[row] << BrowseButtons[row];
+    for (ColourSquare* square : Squares)
+        order << square;
     order << Button9 << BitBtn1 << BitBtn2;
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
@@ -352,43 +279,6 @@ void TForm4::wire() {
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-// ---- Accessors ----------------------------------------------------------------
-
-QLineEdit* TForm4::edit(int n) const {
-    if (n == 1)
-        return Edit1;
-    const int row = n - FirstPathEdit;
-    return row >= 0 && row < PathCount ? PathEdits[row] : nullptr;
-}
-
-QRadioButton* TForm4::radioButton(int n) const {
-    // RadioButton1 and RadioButton2 are the first panel's yes and no.
-    if (n < 1 || n > RadioButtonCount)
-        return nullptr;
-    const int pair = (n - 1) / 2;
-    return n % 2 == 1 ? yesButton(pair) : noButton(pair);
-}
-
-QPushButton* TForm4::button(int n) const {
-    const int row = n - FirstBrowseButton;
-    if (row >= 0 && row < PathCount)
-        return BrowseButtons[row];
-    return n == 9 ? Button9 : nullptr;
-}
-
-QToolButton* TForm4::speedButton(int n) const {
-    return n >= 1 && n <= SoundCount ? PlayButtons[n - 1] : nullptr;
-}
-
-ColourSquare* TForm4::panel(int n) const {
-    const int square = n - FirstColourPanel;
-    return square >= 0 && square < ColourCount ? Squares[square] : nullptr;
-}
-
-TextLabel* TForm4::label(int n) const {
-    return n >= 0 && n < int(Labels.size()) ? Labels[n] : nullptr;
-}
-
 // ---- Filling ------------------------------------------------------------------
 
 void TForm4::FormCreate() {
@@ -399,8 +289,8 @@ void TForm4::FormCreate() {
     readPaths();
     readColours();
     // The sample shows the text pair's colours at its design place.
-    label(13)->setTextColour(ToQColor(Squares[TextPair]->colour()));
-    label(14)->setTextColour(ToQColor(Squares[TextPair + 1]->colour()));
+    Sample->setTextColour(ToQColor(Squares[TextPair]->colour()));
+    SampleShadow->setTextColour(ToQColor(Squares[TextPair + 1]->colour()));
 }
 
 void TForm4::labelControls() {
@@ -408,11 +298,22 @@ void TForm4::labelControls() {
     // English ones, so that every control is filled and OK stores nothing unread.
     RunGuarded([this] { CheckPackLength(Lines, LastLineRead); });
     SetWindowCaption(*this, line(TitleLine));
-    for (const RowLabel& row : RowLabels)
-        label(row.number)->setCaption(line(row.line) + u':');
+    // A row's label and its box are read by the row's words, without the
+    // colon, which a screen reader reads out.
+    for (int row = 0; row < RowLabelCount; ++row) {
+        RowCaptions[row]->setCaption(line(RowLabels[row].line) + u':');
+        RowCaptions[row]->setAccessibleName(line(RowLabels[row].line));
+    }
+    Edit1->setAccessibleName(line(RowLabels[CaptionRow].line));
+    PathEdits[0]->setAccessibleName(line(RowLabels[LanguagePackRow].line));
     for (int pair = 0; pair < int(Switches.size()); ++pair) {
         yesButton(pair)->setText(line(PackLine::Yes));
         noButton(pair)->setText(line(PackLine::No));
+        // Orca reads neither the panel nor its label with a radio button: each
+        // answer says its row, so the two switches are told apart.
+        const QString row = line(RowLabels[Switches[pair].row].line) + QStringLiteral(", ");
+        yesButton(pair)->setAccessibleName(row + line(PackLine::Yes));
+        noButton(pair)->setAccessibleName(row + line(PackLine::No));
     }
     for (QPushButton* browse : BrowseButtons)
         browse->setText(line(PackLine::Browse));
@@ -420,15 +321,22 @@ void TForm4::labelControls() {
     BrowseButtons[0]->setAccessibleDescription(line(PackLine::LanguagePack));
     for (int i = 0; i < SoundCount; ++i) {
         const QString sound = line(PackLine::Sound) + QStringLiteral(" %1").arg(i + 1);
-        label(FirstSoundLabel + i)->setCaption(sound + u':');
+        SoundCaptions[i]->setCaption(sound + u':');
+        SoundCaptions[i]->setAccessibleName(sound);
+        PathEdits[FirstSoundRow + i]->setAccessibleName(sound);
         // The play buttons show only a picture: their name says what they do.
         PlayButtons[i]->setAccessibleName(line(PackLine::Play) + u' ' + sound);
         BrowseButtons[i + 1]->setAccessibleDescription(sound);
     }
-    for (int i = 0; i < ColourCount; ++i)
+    for (int i = 0; i < ColourCount; ++i) {
         Squares[i]->setToolTip(line(ColourSquares[i].hintLine));
-    label(13)->setCaption(line(PackLine::Sample));
-    label(14)->setCaption(label(13)->caption());
+        // Of each pair the first square colours the letters, the second their shadow.
+        Squares[i]->setAccessibleName(
+            line(ColourSquares[i].hintLine) + QStringLiteral(", ") +
+            line(i % 2 == 0 ? PackLine::SquareLetters : PackLine::SquareShadow));
+    }
+    Sample->setCaption(line(PackLine::Sample));
+    SampleShadow->setCaption(Sample->caption());
     Button9->setText(line(PackLine::RestoreDefaults));
     BitBtn1->setText(line(PackLine::Ok));
     BitBtn2->setText(line(PackLine::Cancel));
@@ -522,15 +430,35 @@ void TForm4::setPath(int row, const QString& path, const QString& playPrefix) {
 }
 
 void TForm4::showPreview(int pair) {
-    TextLabel* sample = label(13);
-    TextLabel* shadow = label(14);
-    sample->move(Squares[2 * pair]->x(), sample->y());
-    shadow->move(sample->x() + PreviewShadowOffset, shadow->y());
-    sample->setTextColour(ToQColor(Squares[2 * pair]->colour()));
-    shadow->setTextColour(ToQColor(Squares[2 * pair + 1]->colour()));
+    Sample->move(Squares[2 * pair]->x(), Sample->y());
+    SampleShadow->move(Sample->x() + PreviewShadowOffset, SampleShadow->y());
+    Sample->setTextColour(ToQColor(Squares[2 * pair]->colour()));
+    SampleShadow->setTextColour(ToQColor(Squares[2 * pair + 1]->colour()));
 }
 
 // ---- Handlers -----------------------------------------------------------------
+
+void TForm4::keyPressEvent(QKeyEvent* event) {
+    // A switch's two answers stand side by side, and Qt moves between radio
+    // buttons only along the arrow's own direction: an arrow the answer left
+    // alone comes here, and Up and Left choose yes, Down and Right no.
+    const int key = event->key();
+    const bool back = key == Qt::Key_Up || key == Qt::Key_Left;
+    const bool on = key == Qt::Key_Down || key == Qt::Key_Right;
+    if ((back || on) && event->modifiers() == Qt::NoModifier) {
+        for (const auto& pair : SwitchButtons) {
+            if (!pair[0]->hasFocus() && !pair[1]->hasFocus())
+                continue;
+            QRadioButton* chosen = pair[back ? 0 : 1];
+            if (!chosen->hasFocus()) {
+                chosen->setFocus(Qt::TabFocusReason);
+                chosen->click();
+            }
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
 
 void TForm4::SpeedButtonClick(int sound) {
     // The preview plays whatever "Play Sounds" holds.
@@ -613,6 +541,8 @@ void TForm4::reloadLanguagePack() {
     // Loaded aside first: a pack that cannot be read leaves the main window
     // with the complete set of words it had, and the error says why.
     LanguageLines fresh;
-    LoadLanguagePack(fresh, ReadSetting(Store, Setting::LanguagePack));
+    const QString pack = ReadSetting(Store, Setting::LanguagePack);
+    NoteDialogLanguage(pack);
+    LoadLanguagePack(fresh, pack);
     emit languagePackLoaded(fresh);
 }

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <array>
 
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -28,6 +29,7 @@ public:
     static constexpr int PathCount = 1 + SoundCount; // the language pack, then the sounds
     static constexpr int ColourCount = 6;
     static constexpr int RadioButtonCount = 4;
+    static constexpr int RowLabelCount = 5; // the rows that are not sounds
 
     // The dialog reads and writes `store`, words itself from `lines` and shows
     // `caption`, the main window's title, for editing.
@@ -53,6 +55,9 @@ public:
     void PanelClick(int square);      // Panel3Click to Panel8Click
     void Button9Click();              // restore defaults
     void BitBtn1Click();              // OK
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 signals:
     // What OK stored that the main window shows, in the order it is stored.
@@ -94,7 +99,11 @@ private:
     // stored value, so OK leaves them alone until the user sets one.
     QSet<QString> Unread;
 
-    std::array<TextLabel*, 15> Labels{}; // by designer number; Label2 does not exist
+    // The labels by what they label; label(n) finds them by designer number.
+    std::array<TextLabel*, RowLabelCount> RowCaptions{}; // by RowRole (Label4, 1, 3, 11, 12)
+    std::array<TextLabel*, SoundCount> SoundCaptions{};  // Label5 to Label10
+    TextLabel* Sample = nullptr;                         // Label13
+    TextLabel* SampleShadow = nullptr;                   // Label14
     QLineEdit* Edit1 = nullptr;
     std::array<QWidget*, 2> SwitchPanels{}; // Panel1, Panel2
     // The yes and the no button of each panel: RadioButton1 to RadioButton4.

@@ -75,7 +75,8 @@ void TForm6::createPicture() {
     Bevel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Image1 = new QLabel(this);
     Image1->setGeometry(Image1Rect);
-    Image1->setAccessibleName(QStringLiteral("Sumquill icon"));
+    // The product's name, which every language says alike.
+    Image1->setAccessibleName(QStringLiteral(SUMQUILL_PRODUCT_NAME));
     // No picture and no background: a spot that only listens for clicks. A
     // screen reader finds it too, as a button with a name that keeps the surprise.
     Image2 = new TextLabel(this);
@@ -145,6 +146,9 @@ void TForm6::FormCreate() {
                                      QStringLiteral(SUMQUILL_PRODUCT_VERSION), Maker::Name()));
     // The first letter of the word is the button's accelerator.
     BitBtn1->setText(u'&' + LineOrBuiltIn(Lines, PackLine::Ok));
+    // The names of the two links, beside them.
+    label(WebLink - 1)->setCaption(LineOrBuiltIn(Lines, PackLine::WebSite) + u':');
+    label(MailLink - 1)->setCaption(LineOrBuiltIn(Lines, PackLine::EMail) + u':');
 }
 
 void TForm6::FormShow() {

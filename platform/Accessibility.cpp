@@ -3,10 +3,11 @@
 #include "TextLabel.h"
 
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QApplication>
-#include <QDialog>
 #include <QEvent>
-#include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -145,8 +146,93 @@ public:
     Announcement* const announcement = new Announcement(this);
 };
 
+// An entry of a popup menu as Qt describes it, but for its name: the dots that
+// say a dialog follows ("Settings...") are for the eye, and a screen reader
+// reads them out as "dot dot dot".
+class AccessibleMenuEntry : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    AccessibleMenuEntry(QMenu* menu, QAction* action) : menu_(menu), action_(action) {}
+
+    bool isValid() const override { return menu_ && action_; }
+    QObject* object() const override { return action_; }
+    QWindow* window() const override { return menu_ ? menu_->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(menu_.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Name || !action_)
+            return {};
+        QString name = action_->text();
+        name.replace(QLatin1String("&&"), QLatin1String("\x01")).remove(u'&');
+        name.replace(u'\x01', u'&');
+        if (name.endsWith(QLatin1String("...")))
+            name.chop(3);
+        else if (name.endsWith(QChar(0x2026)))
+            name.chop(1);
+        return name.trimmed();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QRect rect() const override {
+        if (!isValid())
+            return {};
+        const QRect place = menu_->actionGeometry(action_);
+        return QRect(menu_->mapToGlobal(place.topLeft()), place.size());
+    }
+
+    QAccessible::Role role() const override {
+        return action_ && action_->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid())
+            return state;
+        state.invisible = !menu_->isVisible() || !action_->isVisible();
+        state.disabled = !action_->isEnabled();
+        state.focusable = state.selectable = !action_->isSeparator();
+        state.focused = state.selected = menu_->activeAction() == action_;
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+
+    void doAction(const QString& action) override {
+        if (action != pressAction() || !isValid() || !action_->isEnabled())
+            return;
+        // The menu closes first; what the entry opens follows from the event loop.
+        menu_->hide();
+        QTimer::singleShot(0, action_.data(), [entry = action_] {
+            if (entry)
+                entry->trigger();
+        });
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<QMenu> menu_;
+    QPointer<QAction> action_;
+};
+
 // Asked for each class of an object, the most derived first, until one answers.
 QAccessibleInterface* Describe(const QString& className, QObject* object) {
+    if (auto* action = qobject_cast<QAction*>(object)) {
+        auto* menu = qobject_cast<QMenu*>(action->parent());
+        if (menu && className == QLatin1String(object->metaObject()->className()))
+            return new AccessibleMenuEntry(menu, action);
+        return nullptr;
+    }
     auto* widget = qobject_cast<QWidget*>(object);
     // Only the object's own class: a base class's name means Qt's own
     // description is wanted.
@@ -163,9 +249,10 @@ QAccessibleInterface* Describe(const QString& className, QObject* object) {
     if (auto* pressable = dynamic_cast<Pressable*>(widget))
         return new AccessiblePressable(widget, *pressable);
     // A plain top-level widget is the program's main window: Qt would call
-    // it a filler.
-    if (widget->windowType() == Qt::Window && !qobject_cast<QDialog*>(widget) &&
-        !qobject_cast<QMainWindow*>(widget))
+    // it a filler. Only a class made straight from QWidget: a button not yet
+    // in its box is no window.
+    if (widget->windowType() == Qt::Window &&
+        widget->metaObject()->superClass() == &QWidget::staticMetaObject)
         return new QAccessibleWidget(widget, QAccessible::Window);
     return nullptr;
 }

@@ -37,10 +37,13 @@ void TForm1::Timer1Timer() {
             return;
     }
     IntroTimer->stop();
-    if (OperationPending)
+    if (OperationPending) {
+        OnView = Screen::OperationMenuLeaving;
         StartTimer(*SlideOutTimer);
-    else
-        OperationButtons[0]->setFocus();
+        return;
+    }
+    OnView = Screen::OperationMenu;
+    OperationButtons[0]->setFocus();
 }
 
 void TForm1::Timer2Timer() {
@@ -67,6 +70,7 @@ void TForm1::Timer2Timer() {
     SlideOutTimer->stop();
     MenuButton->hide();
     HizayaGir();
+    OnView = Screen::LevelMenu;
     StartTimer(*DropInTimer);
 }
 
@@ -91,12 +95,24 @@ void TForm1::Timer3Timer() {
 
 void TForm1::SoundTimer() {
     AnimationSound->stop();
-    if (IntroTimer->isActive())
-        playSound(Setting::IntroSound);
-    else if (SlideOutTimer->isActive())
-        playSound(Setting::SlideOutSound);
-    else if (DropInTimer->isActive())
-        playSound(Setting::DropInSound);
+    // The sound of the screen that is moving; a screen at rest plays none.
+    switch (OnView) {
+    case Screen::OperationMenuArriving:
+        if (IntroTimer->isActive())
+            playSound(Setting::IntroSound);
+        break;
+    case Screen::OperationMenuLeaving:
+        if (SlideOutTimer->isActive())
+            playSound(Setting::SlideOutSound);
+        break;
+    case Screen::LevelMenu:
+        if (DropInTimer->isActive())
+            playSound(Setting::DropInSound);
+        break;
+    case Screen::OperationMenu:
+    case Screen::Question:
+        break;
+    }
 }
 
 void TForm1::keepFocusOnView() {

@@ -1,11 +1,13 @@
 // The main window: its controls, the menus, and the question screen that shows
-// a set played by QuizSet's rules. The menu animations are in MenuAnimation.cpp.
+// a set played by QuizSet's rules. The menu animations are in MenuAnimation.cpp,
+// the popup menu and the link in PopupMenu.cpp.
 #include "TForm1.h"
 
 #include "Accessibility.h"
 #include "ColourText.h"
 #include "Colours.h"
 #include "Desktop.h"
+#include "DialogLanguage.h"
 #include "Error.h"
 #include "ErrorBox.h"
 #include "Fonts.h"
@@ -19,28 +21,14 @@
 #include "TextLabel.h"
 #include "WindowPlacement.h"
 
-#include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTimer>
 
 using namespace MainWindowLayout;
 
 namespace {
-
-// A sum in the pack's words, "6 plus 5" for "6 + 5 = ?" or "6 + 5 = 11": a
-// speech synthesiser reads "-" and ":" as nothing, and a screen reader's
-// punctuation reads "=" and "?" as symbols.
-QString SpokenSum(const LanguageLines& lines, const QString& sum) {
-    const QStringList parts = sum.split(u' ');
-    if (parts.size() < 3)
-        return sum;
-    const qsizetype operation = QStringList{"+", "-", "x"}.indexOf(parts[1]);
-    const int line = PackLine::Spoken::Sums[operation < 0 ? 3 : operation];
-    return LineOrBuiltIn(lines, line).arg(parts[0], parts[2]);
-}
 
 // The level description: the choose line, an empty line, then one line per
 // level. Lines are separated by single carriage returns.
@@ -182,6 +170,7 @@ void TForm1::wire() {
     connect(NextButton, &QPushButton::clicked, this, Guarded([this] { Button12Click(); }));
     connect(BackButton, &QPushButton::clicked, this, Guarded([this] { Button13Click(); }));
     connect(MenuButton, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
+    MenuButton->installEventFilter(this);
     connect(IntroTimer, &QTimer::timeout, this, Guarded([this] { Timer1Timer(); }));
     connect(SlideOutTimer, &QTimer::timeout, this, Guarded([this] { Timer2Timer(); }));
     connect(DropInTimer, &QTimer::timeout, this, Guarded([this] { Timer3Timer(); }));
@@ -189,18 +178,6 @@ void TForm1::wire() {
     connect(WebLink, &TextLabel::pressed, this, Guarded([this] { Label7MouseDown(); }));
     connect(WebLink, &TextLabel::released, this, Guarded([this] { Label7MouseUp(); }));
     connect(WebLink, &TextLabel::clicked, this, Guarded([this] { Label7Click(); }));
-}
-
-void TForm1::setPopupEntries(const QList<PopupEntry>& entries) {
-    for (const PopupEntry& entry : entries) {
-        QAction* action = PopupMenu->addAction(entry.icon, QString());
-        action->setObjectName(entry.name);
-        action->setData(entry.line);
-        connect(action, &QAction::triggered, this,
-                Guarded([this, open = entry.open] { openMenuDialog(open); }));
-        PopupEntries << action;
-    }
-    LabelPopupMenu();
 }
 
 // ---- Accessors ----------------------------------------------------------------
@@ -227,13 +204,6 @@ TextLabel* TForm1::label(int n) const {
         QuestionText,           Feedback,       FeedbackShadow, LevelDescription,
         LevelDescriptionShadow, QuestionShadow, WebLink};
     return n >= 1 && n <= int(byDesignerNumber.size()) ? byDesignerNumber[n - 1] : nullptr;
-}
-
-QAction* TForm1::popupEntry(const QString& name) const {
-    for (QAction* entry : PopupEntries)
-        if (entry->objectName() == name)
-            return entry;
-    return nullptr;
 }
 
 QTimer* TForm1::timer(int n) const {
@@ -272,7 +242,9 @@ void TForm1::FormCreate() {
     // A pack that cannot be read, or is too short, is reported once; the window
     // then falls back on its built-in English phrases and stays playable.
     RunGuarded([this] {
-        LoadLanguagePack(LanguageLines_, ReadSetting(*SettingsKey, Setting::LanguagePack));
+        const QString pack = ReadSetting(*SettingsKey, Setting::LanguagePack);
+        NoteDialogLanguage(pack);
+        LoadLanguagePack(LanguageLines_, pack);
         LanguageLine(LanguageLines_, LastLineRead);
     });
     SetWindowCaption(*this, ReadSetting(*SettingsKey, Setting::Caption));
@@ -341,9 +313,11 @@ void TForm1::HizayaGir() {
 
 void TForm1::MenuEntry() {
     if (SwitchIsOn(*SettingsKey, Setting::AnimatedButtons)) {
+        OnView = Screen::OperationMenuArriving;
         StartTimer(*IntroTimer);
         return;
     }
+    OnView = Screen::OperationMenu;
     for (int i = 0; i < OperationCount; ++i) {
         OperationButtons[i]->show();
         SetLeft(*OperationButtons[i], OperationMenuLefts[i]);
@@ -374,12 +348,6 @@ void TForm1::LabelLevelMenu() {
     }
 }
 
-void TForm1::LabelPopupMenu() {
-    PopupMenu->setAccessibleName(line(PackLine::Menu));
-    for (QAction* entry : PopupEntries)
-        entry->setText(line(entry->data().toInt()) + QStringLiteral("..."));
-}
-
 void TForm1::SetLevelDescription() {
     LevelDescription->setCaption(LevelDescriptionText(LanguageLines_));
     LevelDescription->setWrapWidth(LevelDescriptionWidth);
@@ -398,16 +366,18 @@ void TForm1::setLanguageLines(const LanguageLines& lines) {
     // Only the menu on view is relabelled; the other takes the new words when
     // it next comes.
     LabelPopupMenu();
-    if (OperationMenuAtRest()) {
+    switch (OnView) {
+    case Screen::OperationMenuArriving:
+    case Screen::OperationMenu:
+    case Screen::OperationMenuLeaving:
         LabelOperationMenu();
         return;
+    case Screen::LevelMenu:
+    case Screen::Question:
+        break;
     }
     LabelLevelMenu();
     SetLevelDescription();
-}
-
-bool TForm1::OperationMenuAtRest() const {
-    return OperationButtons[0]->x() == OperationMenuLefts[0];
 }
 
 void TForm1::ShowLevelDescription() {
@@ -428,11 +398,13 @@ void TForm1::OperationClick(int operation) {
         return;
     }
     if (SwitchIsOn(*SettingsKey, Setting::AnimatedButtons)) {
+        OnView = Screen::OperationMenuLeaving;
         StartTimer(*SlideOutTimer);
         setFocus();
         return;
     }
     HizayaGir();
+    OnView = Screen::LevelMenu;
     for (int i = 0; i < LevelCount; ++i) {
         LevelButtons[i]->show();
         SetTop(*LevelButtons[i], LevelMenuTops[i]);
@@ -459,6 +431,7 @@ void TForm1::showQuestionText(const QString& text, const QString& spoken) {
 }
 
 void TForm1::SoruGoster() {
+    OnView = Screen::Question;
     playSound(Setting::QuestionSound);
     Generate();
     const QuestionRecord& question = Quiz.question();
@@ -535,6 +508,9 @@ void TForm1::Wrong() {
 }
 
 void TForm1::Button12Click() {
+    // The window holds the keyboard while the figures are shown: the answer
+    // that had it is not read again when their window closes.
+    setFocus();
     // At the set's end its figures are reported, and whoever shows them is
     // done before Back returns to the menu.
     if (Quiz.next()) {
@@ -546,6 +522,8 @@ void TForm1::Button12Click() {
 }
 
 void TForm1::Button13Click() {
+    // Back itself is going: no control on its way out takes the keyboard.
+    setFocus();
     Quiz.leave();
     BackButton->hide();
     HizayaGir();
@@ -555,7 +533,7 @@ void TForm1::Button13Click() {
 void TForm1::keyPressEvent(QKeyEvent* event) {
     // Enter presses Next once it is the default button, as in a dialog.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && NextButton->isDefault() && NextButton->isVisible() && NextButton->isEnabled()) {
+    if (enter && OnView == Screen::Question && NextButton->isDefault() && NextButton->isEnabled()) {
         NextButton->click();
         return;
     }
@@ -563,46 +541,10 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
     // buttons' accelerators): one key for a child, on the keypad too.
     const int level = event->key() - Qt::Key_1;
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (plain && level >= 0 && level < LevelCount && LevelButtons[level]->isVisible()) {
+    if (plain && OnView == Screen::LevelMenu && level >= 0 && level < LevelCount &&
+        LevelButtons[level]->isVisible()) {
         LevelButtons[level]->click();
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-// ---- Popup menu and link ------------------------------------------------------
-
-void TForm1::BitBtn1Click() {
-    // A click opens the menu at the mouse; a key or a screen reader, with
-    // the mouse anywhere, opens it under the button with its first entry
-    // chosen, ready for the arrow keys and Enter.
-    if (MenuButton->rect().contains(MenuButton->mapFromGlobal(QCursor::pos()))) {
-        PopupMenu->popup(QCursor::pos());
-        return;
-    }
-    PopupMenu->popup(MenuButton->mapToGlobal(QPoint(0, MenuButton->height())));
-    if (!PopupEntries.isEmpty())
-        PopupMenu->setActiveAction(PopupEntries.first());
-}
-
-void TForm1::openMenuDialog(const std::function<void()>& open) {
-    // The popup does not block: a quick second click on its entry would open a
-    // second dialog over the first, and OK in one would undo the other.
-    if (MenuDialogOpen)
-        return;
-    MenuDialogOpen = true;
-    const auto closed = qScopeGuard([this] { MenuDialogOpen = false; });
-    open();
-}
-
-void TForm1::Label7MouseDown() {
-    WebLink->setTextColour(ToQColor(LinkPressedColour));
-}
-
-void TForm1::Label7MouseUp() {
-    WebLink->setTextColour(ToQColor(LinkColour));
-}
-
-void TForm1::Label7Click() {
-    OpenAddress(Maker::WebAddress());
 }

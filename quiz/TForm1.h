@@ -25,6 +25,17 @@ struct QuizState : SetState {
     bool OperationPending = false;
 };
 
+// The screen on view, as the window states it: what the keys do, what a new
+// pack relabels and which animation sound plays follow from it, never from
+// where a button stands or whether it shows.
+enum class Screen {
+    OperationMenuArriving, // the intro: the operation menu moving in
+    OperationMenu,         // at rest
+    OperationMenuLeaving,  // an operation was chosen: the menu slides out
+    LevelMenu,             // dropping in, then at rest
+    Question,              // a question, its answers, Next and Back
+};
+
 // An entry of the popup menu: its name as the designer gave it, its picture,
 // the pack line that names it, and what choosing it opens. The window labels
 // its entries; what they open is wired from outside.
@@ -65,6 +76,7 @@ public:
 
     QuizSet& quiz() { return Quiz; }
     QuizState state() const { return {Quiz.state(), OperationPending}; }
+    Screen screen() const { return OnView; }
     const QuestionRecord& question() const { return Quiz.question(); }
     QuizRandom& random() { return Quiz.random(); }
 
@@ -73,7 +85,7 @@ public:
     // A new pack: the window relabels the popup menu and the menu on view.
     void setLanguageLines(const LanguageLines& lines);
     void SetLevelDescriptionColours(const QColor& text, const QColor& shadow);
-    bool OperationMenuAtRest() const;
+    bool OperationMenuAtRest() const { return OnView == Screen::OperationMenu; }
 
     // Event handlers, public so that tests can step timers and press buttons.
     void FormCreate();
@@ -104,6 +116,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createWindow();
@@ -118,6 +131,7 @@ private:
     void LabelPopupMenu();
     void SetLevelDescription();
     void openMenuDialog(const std::function<void()>& open);
+    void openPopupUnderButton();
     void playSound(const SettingDefinition& sound) const;
     QColor colourSetting(const SettingDefinition& setting);
     void showFeedback(int line, const SettingDefinition& text, const SettingDefinition& shadow);
@@ -129,6 +143,7 @@ private:
     std::unique_ptr<SettingsStore> SettingsKey;
     LanguageLines LanguageLines_;
     QuizSet Quiz;
+    Screen OnView = Screen::OperationMenuArriving;
     bool OperationPending = false; // an operation was chosen while the menu was still arriving
     // Bad colour texts already reported, so that each is said once, not at every reset.
     QSet<QString> ReportedColours;

@@ -26,3 +26,13 @@ void CheckPackLength(const LanguageLines& lines, int lastLineRead) {
     if (lines.size() <= lastLineRead)
         LanguageLine(lines, lines.size());
 }
+
+QString SpokenSum(const LanguageLines& lines, const QString& sum) {
+    const QStringList parts = sum.split(u' ');
+    if (parts.size() < 3)
+        return sum;
+    const qsizetype operation = QStringList{"+", "-", "x", ":"}.indexOf(parts[1]);
+    if (operation < 0)
+        return sum;
+    return LineOrBuiltIn(lines, PackLine::Spoken::Sums[operation]).arg(parts[0], parts[2]);
+}

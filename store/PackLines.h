@@ -58,6 +58,18 @@ inline constexpr int MenuButton = First + 10; // what the menu button does
 inline constexpr int Product = First + 11;    // "%1, version %2, made by %3"
 inline constexpr int Last = Product;
 } // namespace Spoken
+
+// Lines added after the spoken ones. The first of them, what Progress says of
+// a history written by a newer version, is the progress window's
+// (ProgressWords.h).
+// A colour square's name is its pair's hint and what it colours: the letters or
+// their shadow ("Colours of the text, shadow").
+inline constexpr int SquareLetters = Spoken::Last + 2;
+inline constexpr int SquareShadow = Spoken::Last + 3;
+// The about dialog's names for the two links.
+inline constexpr int WebSite = Spoken::Last + 4;
+inline constexpr int EMail = Spoken::Last + 5;
+inline constexpr int LastLine = EMail;
 } // namespace PackLine
 
 // Line n of the pack; where the pack lacks it, the built-in English line, so
@@ -67,3 +79,8 @@ QString LineOrBuiltIn(const LanguageLines& lines, int n);
 // A pack that ends before `lastLineRead` is reported by the error for the first
 // line it lacks; a long enough pack passes.
 void CheckPackLength(const LanguageLines& lines, int lastLineRead);
+
+// A sum as the pack says it, "6 plus 5" for "6 + 5 = ?" or "6 + 5 = 11" (the
+// signs +, -, x and : as the questions show them): a speech synthesiser reads
+// "-" as "dash" and ":" as "colon". Text that is no sum is returned as it is.
+QString SpokenSum(const LanguageLines& lines, const QString& sum);

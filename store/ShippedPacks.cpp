@@ -26,6 +26,13 @@ QString PackForLanguages(const QStringList& uiLanguages) {
     return {};
 }
 
+QStringList LanguagesOfPack(const QString& fileName) {
+    for (const ShippedPack& pack : ShippedPacks)
+        if (fileName == QLatin1String(pack.fileName))
+            return QString::fromLatin1(pack.languages).split(u' ');
+    return {};
+}
+
 QString DefaultForUser(const SettingDefinition& setting, const QString& executableDirectory,
                        const QStringList& uiLanguages) {
     if (setting.key == SettingKey::LanguagePack) {

@@ -43,6 +43,10 @@ inline constexpr std::array<ShippedPack, 19> ShippedPacks{{
 // from QLocale::uiLanguages: "de-DE", "pt_BR", "nb"); empty when none does.
 QString PackForLanguages(const QStringList& uiLanguages);
 
+// The languages the shipped pack named FILENAME ("deutsch.lng") serves, its
+// own first; none for a file that is no shipped pack.
+QStringList LanguagesOfPack(const QString& fileName);
+
 // What a setting starts as for a user whose languages are `uiLanguages`: the
 // program's default, except that the language pack is the shipped pack of the
 // user's language where one ships. A first start seeds this, and Restore

@@ -236,7 +236,7 @@ def open_popup(main, events):
 
     def focused_entry():
         for acc in events.focused:
-            if acc.get_role() == Atspi.Role.MENU_ITEM and acc.get_name() == "Settings...":
+            if acc.get_role() == Atspi.Role.MENU_ITEM and acc.get_name() == "Settings":
                 return acc
         return None
     menu = wait_for("the popup menu's first entry to take the focus", focused_entry).get_parent()
@@ -330,25 +330,26 @@ def walk_menus_and_dialogs(app, main, program, events):
     # The menu button opens its popup; its entries open the two dialogs.
     menu = open_popup(main, events)
     check_named(menu, "popup menu")
-    press(find_one(menu, "settings entry", name="Settings..."))
+    press(find_one(menu, "settings entry", name="Settings"))
     settings = wait_window(app, "Settings")
     check_named(settings, "settings dialog")
-    for name in ("Text colour", "Wrong answer shadow colour"):
+    for name in ("Colours of the text, letters", "Colours for a wrong answer, shadow"):
         if PRESS not in actions(find_one(settings, name, name=name, role_name="push button")):
             fail(f"{name} cannot be pressed")
     # Disabled with the sounds off, but named for what they do.
     for n in range(1, 7):
         find_one(settings, f"play button {n}", name=f"Play Sound {n}", role_name="push button")
-    # The boxes are named by their rows' labels.
-    for name in ["Window title:", "Language pack:"] + [f"Sound {n}:" for n in range(1, 7)]:
+    # The boxes are named by their rows' labels, without the colon.
+    for name in ["Window title", "Language pack"] + [f"Sound {n}" for n in range(1, 7)]:
         box = find_one(settings, name, name=name, role_name="text")
-        if [w.get_name() for w in relation_targets(box, Atspi.RelationType.LABELLED_BY)] != [name]:
+        labels = [w.get_name() for w in relation_targets(box, Atspi.RelationType.LABELLED_BY)]
+        if labels != [name]:
             fail(f"the box {name!r} is not labelled by its row's label")
     press(find_one(settings, "Cancel", name="Cancel", role_name="push button"))
     wait_gone(app, "Settings")
 
     menu = open_popup(main, events)
-    press(find_one(menu, "about entry", name="About..."))
+    press(find_one(menu, "about entry", name="About"))
     about = wait_window(app, "About Sumquill")
     check_named(about, "about dialog")
     # The product label reads the product, its version and its maker.

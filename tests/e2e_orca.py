@@ -1,6 +1,8 @@
-"""A child who cannot see plays a whole set with Orca, the screen reader: the
-real program under a private X server, driven by keys alone (xdotool), and
-what Orca says written down by speech-dispatcher, one utterance a line.
+"""A child who cannot see plays a whole set with Orca, the screen reader, and a
+parent who cannot see works the settings, the progress window and the history:
+the real program under a private X server, driven by keys alone (xdotool), and
+what Orca says written down by speech-dispatcher, one utterance a line. Then
+the same parent in German.
 
     e2e_orca.py PATH_TO_SUMQUILL [--transcript FILE] [--keep]
 
@@ -255,21 +257,41 @@ class Child:
         self.env = dict(speech.env)
         self.t = speech.transcript
         self.said = []  # (keys, utterances), in order
+        self.in_qt_dialog = set()  # indexes in `said` of what Qt's own dialogs said
 
     def press(self, *keys):
         """Presses KEYS (xdotool's names) one after the other."""
         subprocess.run(["xdotool", "key", "--delay", "80", *keys], env=self.env, check=True)
 
-    def hears(self, keys, *patterns):
+    def hears(self, keys, *patterns, qt_dialog=False):
         """Presses KEYS (a list, or none), waits for utterances matching PATTERNS
-        in order, then for Orca to fall silent; returns the matches."""
+        in order, then for Orca to fall silent; returns the matches. QT_DIALOG
+        says that what is heard is a dialog of Qt's own, worded by Qt."""
         if keys:
             self.press(*keys)
         start = self.t.position
         matches = [self.t.expect(f"{p!r} after {keys}", p) for p in patterns]
         self.t.quiet()
+        if qt_dialog:
+            self.in_qt_dialog.add(len(self.said))
         self.said.append((keys, self.t.lines()[start:self.t.position]))
         return matches
+
+    def spelt_out(self, since, also=None):
+        """Fails on punctuation read out (or on ALSO) in what the program said
+        since step SINCE. Qt's own dialogs keep the colons of their labels, and
+        a path is read as the file system spells it."""
+        for step in range(since, len(self.said)):
+            keys, utterances = self.said[step]
+            for utterance in utterances:
+                spelt = step not in self.in_qt_dialog and "slash" not in utterance and \
+                    SPELT_OUT.search(utterance)
+                if spelt or (also and also.search(utterance)):
+                    h.fail(f"after {keys} Orca said {utterance!r}")
+
+    def types(self, text):
+        """Types TEXT, as into a file dialog's name box."""
+        subprocess.run(["xdotool", "type", "--delay", "60", text], env=self.env, check=True)
 
     def focus_window(self, title):
         """Gives the window the keyboard, as a window manager does when a window
@@ -341,6 +363,96 @@ def play_set(child, numbers_wrong):
                       rf"{wrong} wrong, {(10 - wrong) * 10} percent\. OK push button")
 
 
+# What a parent must never hear: punctuation read out where words belong, in
+# English and in German.
+SPELT_OUT = re.compile(r"dot dot dot|\bdash\b|\bcolon\b|Punkt Punkt Punkt|\bStrich\b|"
+                       r"Doppelpunkt|\bhyphen\b|Bindestrich", re.I)
+
+# The program's English words, which a German parent must not hear (Orca's own
+# role names, such as "push button", are Orca's language, not the program's).
+ENGLISH = re.compile(r"\b(Yes|No|Animated menus|Play sounds|Language pack|Browse|Colours"
+                     r"|letters|shadow|Restore defaults|Settings|Progress|Operation|Question"
+                     r"|Export|Clear history|Close|Saved|Look in|File name|Open)\b")
+
+# The parent's words in each pack.
+ENGLISH_WORDS = dict(
+    menu="Menu", settings="Settings", progress="Progress", animated="Animated menus",
+    sounds="Play sounds", yes="Yes", no="No", browse="Browse", pack="Language pack",
+    colours="Colours of the text", letters="letters", shadow="shadow",
+    restore="Restore defaults", operation="Operation", add="Add",
+    chart="Right at the first try, day by day", question="Question", plus="plus",
+    export="Export", clear="Clear history", saved="Saved")
+GERMAN_WORDS = dict(
+    menu="Menü", settings="Einstellungen", progress="Lernfortschritt",
+    animated="Bewegte Menüs", sounds="Töne abspielen", yes="Ja", no="Nein", browse="Wählen",
+    pack="Sprachpaket", colours="Farben der Schrift", letters="Buchstaben", shadow="Schatten",
+    restore="Zurücksetzen", operation="Rechenart", add="Plus",
+    chart="Beim ersten Versuch richtig, Tag für Tag", question="Aufgabe", plus="plus",
+    export="Exportieren", clear="Verlauf löschen", saved="Gespeichert")
+
+
+def open_from_menu(child, words, entry):
+    """From the menu button: the popup, then ENTRY (0 settings, 1 progress)."""
+    child.hears(["space"], rf"\b{words['settings']}")
+    if entry == 1:
+        child.hears(["Down"], rf"\b{words['progress']}")
+
+
+def parent_settings(child, words, animated, pack_name=None):
+    """The settings dialog: both switches told apart and moved with Up and
+    Down, the language pack chosen by typing its name (or the file dialog
+    only looked at), the colour squares named, then OK."""
+    open_from_menu(child, words, 0)
+    child.hears(["Return"], rf"\b{words['settings']} dialog")
+    first, other = (words["yes"], words["no"]) if animated else (words["no"], words["yes"])
+    child.hears(["Tab"], rf"\b{words['animated']}, {first}\b.*radio button")
+    child.hears(["Down" if animated else "Up"], rf"\b{words['animated']}, {other}\b")
+    child.hears(["Up" if animated else "Down"], rf"\b{words['animated']}, {first}\b")
+    child.hears(["Tab"], rf"\b{words['pack']}\b")
+    child.hears(["Tab"], rf"\b{words['browse']} push button")
+    if pack_name:
+        # Typed while the name box's completion list is open, then Enter: the
+        # settings dialog has the keyboard again.
+        child.hears(["space"], r"\bdialog\b", qt_dialog=True)
+        child.types(pack_name)
+        child.hears(["Return"], rf"\b{words['browse']} push button")
+    else:
+        # Qt's own dialog, in the pack's language.
+        child.hears(["space"], r"\b(Öffnen|Datei)", qt_dialog=True)
+        child.hears(["Escape"], rf"\b{words['browse']} push button")
+    child.hears(["Tab"], rf"\b{words['sounds']}, {words['no']}\b.*radio button")
+    # The sounds are off, so Tab passes their rows by and comes to the colours.
+    child.hears(["Tab"], rf"\b{words['colours']}, {words['letters']} push button")
+    child.hears(["Tab"], rf"\b{words['colours']}, {words['shadow']} push button")
+    for _ in range(4):
+        child.hears(["Tab"], r"push button")
+    child.hears(["Tab"], rf"\b{words['restore']}")
+    child.hears(["Tab"], r"\bOK push button")
+    child.hears(["Return"])
+
+
+def parent_progress(child, words, export):
+    """The progress window: the first row of each table with its columns'
+    names, the chart, a question to practise in words, Export's result, and
+    Clear history's question answered No."""
+    open_from_menu(child, words, 1)
+    child.hears(["Return"], rf"\b{words['progress']} dialog")
+    child.hears(["Tab"], rf"\b{words['operation']} {words['add']}\b")
+    child.hears(["Tab"], rf"\b{words['chart']}")
+    child.hears(["Tab"], rf"\b{words['question']} \d+ {words['plus']} \d+\b")
+    child.hears(["Tab"], rf"\b{words['export']} push button")
+    if export:
+        child.hears(["space"], r"\bdialog\b", qt_dialog=True)
+        child.hears(["Return"], rf"\b{words['saved']} sumquill")
+    child.hears(["Tab"], rf"\b{words['clear']} push button")
+    child.hears(["space"], rf"\b{words['no']} push button")
+    child.hears(["Tab"], rf"\b{words['yes']} push button")
+    child.hears(["Escape"], rf"\b{words['clear']} push button")
+    child.hears(["Escape"])
+    child.focus_window(h.CAPTION)
+    child.hears([], rf"\b{words['menu']} push button")
+
+
 def start_program(work, speech, executable, display, **settings):
     program = h.Program(work, executable, display, {})
     program.env.update({k: speech.env[k] for k in (
@@ -397,7 +509,20 @@ def main():
             for utterance in utterances:
                 if keys and NOISE.search(utterance):
                     h.fail(f"after {keys} Orca said {utterance!r}")
+        child_said = len(child.said)
+
+        # The parent: the settings, choosing English again by its name, the
+        # progress of the set just played, the history kept.
+        for _ in range(4):
+            child.press("Tab")
+        child.hears([], r"\bMenu push button")
+        parent_settings(child, ENGLISH_WORDS, animated=True, pack_name="english.lng")
+        child.focus_window(h.CAPTION)
+        child.hears([], r"\bMenu push button")
+        parent_progress(child, ENGLISH_WORDS, export=True)
+        child.spelt_out(child_said)
         english = len(speech.transcript.lines())
+        german_said = len(child.said)
 
         # A German child hears German.
         program.stop()
@@ -405,6 +530,18 @@ def main():
                       Language_Pack=os.path.join(os.path.dirname(executable), "deutsch.lng"))
         child.focus_window(h.CAPTION)
         child.hears([], r"\bPlus push button")
+        for _ in range(3):
+            child.press("Tab")
+        child.hears(["Tab"], r"\bMenü push button")
+        parent_settings(child, GERMAN_WORDS, animated=False)
+        child.focus_window(h.CAPTION)
+        child.hears([], r"\bMenü push button")
+        parent_progress(child, GERMAN_WORDS, export=False)
+        child.spelt_out(german_said, also=ENGLISH)
+        child.hears(["shift+Tab"], r"\bGeteilt push button")
+        for _ in range(2):
+            child.press("shift+Tab")
+        child.hears(["shift+Tab"], r"\bPlus push button")
         child.hears(["space"], r"\bStufe 1 push button\.? Einstellige Zahlen")
         child.hears(["1"], r"\bAufgabe 1 von 10\. Wie viel ist \d+ plus \d+\?")
         lines = speech.transcript.lines()
@@ -425,7 +562,8 @@ def main():
             log(f"(kept in {keep})")
         work.close()
     log("e2e_orca: a whole set played with Orca from the keys alone; every question, "
-        "the feedback and the figures were said")
+        "the feedback and the figures were said; a parent worked the settings, the "
+        "progress and the history, in English and in German")
     return 0
 
 

@@ -3,7 +3,8 @@
     /usr/bin/python3 e2e_wayland.py PATH_TO_SUMQUILL
 
 weston runs nested in a private Xvfb; the program connects to it alone (no X
-display). On the main window, the settings dialog and the about dialog, opened
+display). The menu button opens its popup from the keyboard, with Space and with Enter.
+On the main window, the settings dialog and the about dialog, opened
 from the popup menu, the test presses the title-bar buttons that Qt draws
 (maximize twice, then close on the dialogs and minimize on the main window) and
 drags the window's edge, then checks
@@ -19,6 +20,9 @@ import os
 import subprocess
 import sys
 import time
+
+from Xlib import X
+from Xlib.ext import xtest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_harness import (CLIENT_SIZE, Failure, Program, Screen, Workspace, fail, log,
@@ -178,6 +182,44 @@ def main_client(output):
     return box[:2]
 
 
+def press_key(screen, name):
+    """NAME pressed as a finger presses it, held a moment: sent together, the
+    release reached the program before it had handled the press."""
+    code = screen.keycode(name)
+    xtest.fake_input(screen.d, X.KeyPress, code)
+    screen.d.sync()
+    time.sleep(0.15)
+    xtest.fake_input(screen.d, X.KeyRelease, code)
+    screen.d.sync()
+
+
+def popup_from_keys(output, program, client):
+    """The menu button from the keyboard: Tab from Add to it, then Space opens
+    the popup and Escape closes it, then Enter opens it again."""
+    menu = (client[0] + MENU_BUTTON[0], client[1] + MENU_BUTTON[1])
+    # The popup opens under the button; only it changes the pixels right of it.
+    column = slice((menu[0] + 60) * 4, (menu[0] + 60) * 4 + 4)
+    rows = range(menu[1], OUTPUT[1])
+    closed = None
+
+    def opened():
+        alive(program, "a key on the menu button")
+        now = output.grab()
+        return any(now[y][column] != closed[y][column] for y in rows)
+    for _ in range(4):
+        press_key(output.screen, "Tab")
+    time.sleep(SETTLE)
+    closed = output.grab()
+    for key in ("space", "Return"):
+        press_key(output.screen, key)
+        wait_for(f"the popup menu after {key} on the menu button", opened, TIMEOUT)
+        time.sleep(SETTLE)
+        press_key(output.screen, "Escape")
+        wait_for(f"the popup menu to close after {key}", lambda: not opened(), TIMEOUT)
+        time.sleep(SETTLE)
+    log("the menu button opens its popup with Space and with Enter")
+
+
 def alive(program, what):
     if program.ended():
         fail(f"the program ended after {what}: {program.log_tail()}")
@@ -207,6 +249,7 @@ def run(work, executable):
     client = main_client(output)
     time.sleep(SETTLE)
     log(f"main window's client area at {client}")
+    popup_from_keys(output, program, client)
 
     def main_unchanged(what):
         box = navy_box(output.grab())

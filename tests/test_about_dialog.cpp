@@ -21,8 +21,9 @@ void AboutDialogTest::aboutWordsFromThePack() {
         QCOMPARE(d.windowTitle(), Pack("deutsch.lng")[64]);
         QCOMPARE(d.bitBtn1()->text(), "&" + Pack("deutsch.lng")[0]);
         QCOMPARE(d.size(), QSize(232, 156));
-        const QStringList texts{Maker::Name(), "Sumquill 1.10", Maker::LegalNotice(), "Web Site:",
-                                Maker::Host(), "E-mail:",       Maker::MailAddress()};
+        // The links' names too are the pack's.
+        const QStringList texts{Maker::Name(), "Sumquill 1.10", Maker::LegalNotice(), "Website:",
+                                Maker::Host(), "E-Mail:",       Maker::MailAddress()};
         for (int n = 1; n <= 7; ++n)
             QCOMPARE(d.label(n)->caption(), texts[n - 1]);
         QCOMPARE(d.label(1)->caption(), QStringLiteral("Tarnwick Software"));

@@ -515,11 +515,14 @@ void DialogsTest::tabOrder() {
     QVERIFY(f.settings([](TForm4& d) {
         d.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&d));
-        // Animated menus are off, sounds on: the selected radio buttons take part.
+        // Animated menus are off, sounds on: the selected radio buttons take
+        // part, each sound row from its play button on, and the colour squares.
         QList<QWidget*> expected{d.edit(1), d.radioButton(2), d.edit(3), d.button(2),
                                  d.radioButton(3)};
         for (int row = 1; row <= 6; ++row)
-            expected << d.edit(3 + row) << d.button(2 + row);
+            expected << d.speedButton(row) << d.edit(3 + row) << d.button(2 + row);
+        for (int panel = 3; panel <= 8; ++panel)
+            expected << d.panel(panel);
         expected << d.button(9) << d.bitBtn1() << d.bitBtn2() << d.edit(1);
         d.edit(1)->setFocus();
         for (qsizetype i = 1; i < expected.size(); ++i) {

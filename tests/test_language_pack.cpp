@@ -29,8 +29,8 @@ const std::set<qsizetype> kUsedLines = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 
 // The lookup cases below read a pack of the first 65 lines.
 constexpr qsizetype kLookupPackLines = 65;
 // The shipped packs carry the lines a screen reader says after those, and then
-// the progress window's later lines.
-constexpr qsizetype kShippedPackLines = 96;
+// the lines added later.
+constexpr qsizetype kShippedPackLines = PackLine::LastLine + 1;
 
 // The markers %1, %2... that a line asks the program to fill in.
 QSet<QString> Markers(const QString& line) {

@@ -311,7 +311,10 @@ private slots:
         CheckRooms(SettingsDialogRooms(*settings));
         settings->hide();
         const std::unique_ptr<TForm6> about(NewAboutDialog(window));
-        CheckRooms({ButtonRoom("about BitBtn1", *about->bitBtn1())});
+        // The links' names end before the links.
+        CheckRooms({ButtonRoom("about BitBtn1", *about->bitBtn1()),
+                    LabelRoom("about Label4", *about->label(4), about->label(5)->x()),
+                    LabelRoom("about Label6", *about->label(6), about->label(7)->x())});
         QCOMPARE(errors, QStringList());
     }
 

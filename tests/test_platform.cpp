@@ -1,11 +1,14 @@
 #include "Accessibility.h"
 #include "Colours.h"
+#include "DialogLanguage.h"
 #include "Error.h"
 #include "ErrorBox.h"
 #include "Files.h"
 #include "TestEnvironment.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTranslator>
 #include <QtTest>
 
 class PlatformTest : public QObject {
@@ -18,6 +21,7 @@ private slots:
     void existingFile();
     void drawingColours_data();
     void drawingColours();
+    void qtDialogsSpeakThePacksLanguage();
     void speechKeepsHyphensInWords_data();
     void speechKeepsHyphensInWords();
 };
@@ -121,6 +125,42 @@ void PlatformTest::drawingColours() {
     palette.setColor(QPalette::Active, QPalette::Button, QColor(1, 2, 3));
     palette.setColor(QPalette::Active, QPalette::WindowText, QColor(4, 5, 6));
     QCOMPARE(ToQColor(value, palette), colour);
+}
+
+void PlatformTest::qtDialogsSpeakThePacksLanguage() {
+    // Qt's own translations of the language noted last, one set at a time; the
+    // pack is known by its file name, wherever it lies.
+    const auto loaded = [] {
+        const auto translators = qApp->findChildren<QTranslator*>();
+        QStringList files;
+        for (const QTranslator* translator : translators)
+            files << QFileInfo(translator->filePath()).fileName();
+        return files;
+    };
+    const struct {
+        const char* pack;
+        QStringList files;
+    } cases[] = {
+        {"/somewhere/deutsch.lng", {"qtbase_de.qm"}},
+        // Qt has Brazilian Portuguese only, and Nynorsk for Norwegian.
+        {"/usr/share/sumquill/portugues.lng", {"qtbase_pt_BR.qm"}},
+        {"norsk.lng", {"qtbase_nn.qm"}},
+        // English is Qt's own; Qt has no Greek: its English words stay.
+        {"english.lng", {}},
+        {"ellinika.lng", {}},
+        {"russkiy.lng", {"qtbase_ru.qm"}},
+    };
+    for (const auto& c : cases) {
+        NoteDialogLanguage(QString::fromLatin1(c.pack));
+        LoadDialogTranslations();
+        QCOMPARE(loaded(), c.files);
+    }
+    // Nothing is read again while the language stays.
+    QTranslator* russian = qApp->findChild<QTranslator*>();
+    LoadDialogTranslations();
+    QCOMPARE(qApp->findChild<QTranslator*>(), russian);
+    NoteDialogLanguage(QStringLiteral("english.lng"));
+    LoadDialogTranslations();
 }
 
 QTEST_MAIN(PlatformTest)

@@ -354,8 +354,9 @@ private slots:
         QVERIFY(Errors.isEmpty());
     }
 
-    // Tab reaches the two tables and the three buttons in order; the screen
-    // reader hears each table by its heading.
+    // Tab reaches the two tables, the chart between them and the three buttons
+    // in order; the screen reader hears each table and the chart by its
+    // heading, and the buttons without their dots.
     void keyboardReachesEveryControl() {
         SqliteHistory history(Path);
         PlaySet(history, 1, 1, 0, 1, 1);
@@ -365,16 +366,18 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         window.table()->setFocus();
         QStringList order;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 6; ++i) {
             QWidget* focus = QApplication::focusWidget();
             order << (focus ? focus->accessibleName() + u'/' + focus->metaObject()->className()
                             : QStringLiteral("none"));
             QTest::keyClick(focus, Qt::Key_Tab);
         }
-        QCOMPARE(order, QStringList({"Progress/QTableWidget", "Worth practising/QTableWidget",
-                                     "/QPushButton", "/QPushButton", "/QPushButton"}));
+        QCOMPARE(order, QStringList({"Progress/QTableWidget",
+                                     "Right at the first try, day by day over the last 30 "
+                                     "days/QChartView",
+                                     "Worth practising/QTableWidget", "Export/QPushButton",
+                                     "Clear history/QPushButton", "/QPushButton"}));
         QCOMPARE(QApplication::focusWidget(), window.table());
-        QVERIFY(window.chartView()->focusPolicy() == Qt::NoFocus);
     }
 
     // A pack without the window's lines gets the English ones, and the English
@@ -429,7 +432,8 @@ private slots:
 
         const QTableWidgetItem* operation = window.table()->item(0, 0);
         QVERIFY(operation->text().size() < 1000);
-        QCOMPARE(operation->data(Qt::AccessibleTextRole).toString(), longName);
+        // Read whole, after its column's words.
+        QVERIFY(operation->data(Qt::AccessibleTextRole).toString().endsWith(longName));
         QVERIFY(window.closeButton()->text().size() < 1000);
         QCOMPARE(window.closeButton()->accessibleName(), longTitle);
 
