@@ -2,6 +2,7 @@
 
 #include "Product.h"
 #include "SettingsStore.h"
+#include "SystemSettings.h"
 
 #include <QString>
 #include <array>
@@ -198,8 +199,16 @@ inline QString DefaultText(const SettingDefinition& setting, const QString& exec
                : value;
 }
 
-// A setting read and written by its definition.
+// Whether the administrator has fixed the setting for every user.
+inline bool IsLocked(const SettingDefinition& setting) {
+    return LockedSetting(SectionOf(setting), NameOf(setting)).has_value();
+}
+
+// A setting read and written by its definition; a locked one reads as the
+// administrator set it, and the store skips writes of it.
 inline QString ReadSetting(SettingsStore& store, const SettingDefinition& setting) {
+    if (std::optional<QString> locked = LockedSetting(SectionOf(setting), NameOf(setting)))
+        return *locked;
     return ReadSetting(store, SectionOf(setting), NameOf(setting));
 }
 

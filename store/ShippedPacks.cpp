@@ -28,6 +28,9 @@ QString PackForLanguages(const QStringList& uiLanguages) {
 
 QString DefaultForUser(const SettingDefinition& setting, const QString& executableDirectory,
                        const QStringList& uiLanguages) {
+    // The administrator's preset wins over the desktop's language too.
+    if (std::optional<QString> preset = SystemSetting(SectionOf(setting), NameOf(setting)))
+        return *preset;
     if (setting.key == SettingKey::LanguagePack) {
         const QString pack = PackForLanguages(uiLanguages);
         if (!pack.isEmpty())
