@@ -76,6 +76,9 @@ private:
     void readPaths();
     void readColours();
     void fitOkCancelWords();
+    void showLocks();
+    void lockControl(QWidget* control, const QString& why);
+    bool isLocked(const SettingDefinition& setting) const;
 
     void selectSwitch(int pair, bool yes);
     QString switchText(int pair) const;
@@ -94,6 +97,8 @@ private:
     // Settings whose stored value could not be read: their controls show no
     // stored value, so OK leaves them alone until the user sets one.
     QSet<QString> Unread;
+    // Settings the administrator has fixed: shown, never editable, never stored.
+    QSet<QString> Locked;
 
     std::array<TextLabel*, 15> Labels{}; // by designer number; Label2 does not exist
     QLineEdit* Edit1 = nullptr;

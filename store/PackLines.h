@@ -58,6 +58,11 @@ inline constexpr int MenuButton = First + 10; // what the menu button does
 inline constexpr int Product = First + 11;    // "%1, version %2, made by %3"
 inline constexpr int Last = Product;
 } // namespace Spoken
+
+// Why a setting's controls are disabled: the administrator has fixed it.
+inline constexpr int SetByAdministrator = Spoken::Last + 1;
+// The last line a shipped pack carries.
+inline constexpr int LastShipped = SetByAdministrator;
 } // namespace PackLine
 
 // Line n of the pack; where the pack lacks it, the built-in English line, so
