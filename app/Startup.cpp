@@ -6,6 +6,7 @@
 #include "SettingsStore.h"
 #include "SettingsTable.h"
 #include "ShippedPacks.h"
+#include "SystemSettings.h"
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -27,7 +28,9 @@ void SeedSettings(SettingsStore& store, const QString& executableDirectory,
     }
     if (ReadSetting(store, QuizSection, QuizSpinEditName(1)).isEmpty()) {
         for (int i = 0; i < int(QuizSpinEditDefaults.size()); ++i)
-            missing.append({QuizSection, QuizSpinEditName(i + 1), QuizSpinEditDefaults[i]});
+            missing.append({QuizSection, QuizSpinEditName(i + 1),
+                            SystemSetting(QuizSection, QuizSpinEditName(i + 1))
+                                .value_or(QString::fromLatin1(QuizSpinEditDefaults[i]))});
     }
     WriteSettings(store, missing);
 }

@@ -288,6 +288,7 @@ void TForm4::FormCreate() {
         readSwitch(pair);
     readPaths();
     readColours();
+    showLocks();
     // The sample shows the text pair's colours at its design place.
     Sample->setTextColour(ToQColor(Squares[TextPair]->colour()));
     SampleShadow->setTextColour(ToQColor(Squares[TextPair + 1]->colour()));
@@ -355,6 +356,38 @@ void TForm4::fitOkCancelWords() {
             CaptionWidth(*BitBtn2) <= CaptionRoom(*BitBtn2))
             return;
     }
+}
+
+// A locked setting's controls are disabled, and their hint and what a screen
+// reader says tell why, so that nobody hunts for a broken switch.
+void TForm4::showLocks() {
+    const QString why = line(PackLine::SetByAdministrator);
+    auto lockIf = [&](const SettingDefinition& setting, std::initializer_list<QWidget*> controls) {
+        if (!IsLocked(setting))
+            return;
+        Locked.insert(NameOf(setting));
+        for (QWidget* control : controls)
+            lockControl(control, why);
+    };
+    lockIf(Setting::Caption, {Edit1});
+    for (int pair = 0; pair < int(Switches.size()); ++pair)
+        lockIf(*Switches[pair].setting, {yesButton(pair), noButton(pair)});
+    for (int row = 0; row < PathCount; ++row) {
+        lockIf(*PathRows[row].setting, {PathEdits[row], BrowseButtons[row]});
+    }
+    for (int i = 0; i < ColourCount; ++i)
+        lockIf(*ColourSquares[i].setting, {Squares[i]});
+}
+
+void TForm4::lockControl(QWidget* control, const QString& why) {
+    control->setEnabled(false);
+    control->setToolTip(why);
+    const QString said = control->accessibleDescription();
+    control->setAccessibleDescription(said.isEmpty() ? why : said + QStringLiteral(". ") + why);
+}
+
+bool TForm4::isLocked(const SettingDefinition& setting) const {
+    return Locked.contains(NameOf(setting));
 }
 
 void TForm4::readSwitch(int pair) {
@@ -481,8 +514,9 @@ void TForm4::BrowseClick(int row) {
 void TForm4::SoundSwitchClick() {
     const bool on = yesButton(SoundSwitch)->isChecked();
     for (int sound = 0; sound < SoundCount; ++sound) {
-        PathEdits[FirstSoundRow + sound]->setEnabled(on);
-        BrowseButtons[FirstSoundRow + sound]->setEnabled(on);
+        const bool editable = on && !isLocked(*PathRows[FirstSoundRow + sound].setting);
+        PathEdits[FirstSoundRow + sound]->setEnabled(editable);
+        BrowseButtons[FirstSoundRow + sound]->setEnabled(editable);
         PlayButtons[sound]->setEnabled(on);
     }
 }
@@ -497,7 +531,8 @@ void TForm4::PanelClick(int i) {
 }
 
 void TForm4::Button9Click() {
-    Edit1->setText(RestoredCaption);
+    if (!isLocked(Setting::Caption))
+        Edit1->setText(RestoredCaption);
     for (int pair = 0; pair < int(Switches.size()); ++pair)
         selectSwitch(pair, SwitchShownOn(DefaultOf(Switches[pair].setting)));
     update();
@@ -522,8 +557,9 @@ void TForm4::storeEverything() {
         Edit1->setText(QStringLiteral(" "));
     // One replacement of the file for all of them, made by the disk writer.
     QList<SettingText> values;
+    // A setting the administrator fixed is never written.
     const auto add = [&](const SettingDefinition& setting, const QString& text) {
-        if (!Unread.contains(NameOf(setting)))
+        if (!Unread.contains(NameOf(setting)) && !isLocked(setting))
             values.append({SectionOf(setting), NameOf(setting), text});
     };
     add(Setting::Caption, Edit1->text());

@@ -81,6 +81,9 @@ private:
     void readPaths();
     void readColours();
     void fitOkCancelWords();
+    void showLocks();
+    void lockControl(QWidget* control, const QString& why);
+    bool isLocked(const SettingDefinition& setting) const;
 
     void selectSwitch(int pair, bool yes);
     QString switchText(int pair) const;
@@ -98,6 +101,8 @@ private:
     // Settings whose stored value could not be read: their controls show no
     // stored value, so OK leaves them alone until the user sets one.
     QSet<QString> Unread;
+    // Settings the administrator has fixed: shown, never editable, never stored.
+    QSet<QString> Locked;
 
     // The labels by what they label; label(n) finds them by designer number.
     std::array<TextLabel*, RowLabelCount> RowCaptions{}; // by RowRole (Label4, 1, 3, 11, 12)

@@ -69,7 +69,11 @@ inline constexpr int SquareShadow = Spoken::Last + 3;
 // The about dialog's names for the two links.
 inline constexpr int WebSite = Spoken::Last + 4;
 inline constexpr int EMail = Spoken::Last + 5;
-inline constexpr int LastLine = EMail;
+// Why a setting's controls are disabled: the administrator has fixed it.
+inline constexpr int SetByAdministrator = Spoken::Last + 6;
+inline constexpr int LastLine = SetByAdministrator;
+// The last line a shipped pack carries.
+inline constexpr int LastShipped = LastLine;
 } // namespace PackLine
 
 // Line n of the pack; where the pack lacks it, the built-in English line, so

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "Product.h"
+#include "SystemSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -812,7 +813,12 @@ void WriteSetting(SettingsStore& store, const QString& section, const QString& n
     WriteSettings(store, {{section, name, text}});
 }
 
-void WriteSettings(SettingsStore& store, const QList<SettingText>& values) {
+void WriteSettings(SettingsStore& store, const QList<SettingText>& given) {
+    // What the administrator has locked stays out of the user's file.
+    QList<SettingText> values;
+    for (const SettingText& value : given)
+        if (!LockedSetting(value.section, value.name))
+            values.append(value);
     if (values.isEmpty())
         return;
     Modify(store, values.constFirst().name, [&](QSettings& settings) {
@@ -823,6 +829,8 @@ void WriteSettings(SettingsStore& store, const QList<SettingText>& values) {
 
 void UpdateSetting(SettingsStore& store, const QString& section, const QString& name,
                    const std::function<QString(const std::optional<QString>&)>& next) {
+    if (LockedSetting(section, name))
+        return;
     Modify(store, name, [&](QSettings& settings) {
         const QString key = KeyOf(section, name);
         settings.setValue(key, UpToFirstZero(next(TextOf(settings.value(key)))));

@@ -3,6 +3,7 @@
 #include "PendingSettings.h"
 #include "Product.h"
 #include "SettingsStore.h"
+#include "SystemSettings.h"
 
 #include <QString>
 #include <array>
@@ -199,9 +200,17 @@ inline QString DefaultText(const SettingDefinition& setting, const QString& exec
                : value;
 }
 
-// A setting read and written by its definition. A value queued for the disk
-// and not yet written is what the user chose last, so it is read first.
+// Whether the administrator has fixed the setting for every user.
+inline bool IsLocked(const SettingDefinition& setting) {
+    return LockedSetting(SectionOf(setting), NameOf(setting)).has_value();
+}
+
+// A setting read and written by its definition. A locked one reads as the
+// administrator set it (the store skips writes of it); a value queued for the
+// disk and not yet written is what the user chose last, so it is read next.
 inline QString ReadSetting(SettingsStore& store, const SettingDefinition& setting) {
+    if (std::optional<QString> locked = LockedSetting(SectionOf(setting), NameOf(setting)))
+        return *locked;
     if (auto pending = PendingSetting(store.filePath(), SectionOf(setting), NameOf(setting)))
         return *pending;
     return ReadSetting(store, SectionOf(setting), NameOf(setting));

@@ -35,6 +35,9 @@ QStringList LanguagesOfPack(const QString& fileName) {
 
 QString DefaultForUser(const SettingDefinition& setting, const QString& executableDirectory,
                        const QStringList& uiLanguages) {
+    // The administrator's preset wins over the desktop's language too.
+    if (std::optional<QString> preset = SystemSetting(SectionOf(setting), NameOf(setting)))
+        return *preset;
     if (setting.key == SettingKey::LanguagePack) {
         const QString pack = PackForLanguages(uiLanguages);
         if (!pack.isEmpty())

@@ -1,9 +1,13 @@
 // The settings dialog, opened from the main window's popup menu, with the
 // platform's file and colour pickers faked.
 #include "DialogFixture.h"
+#include "Product.h"
 #include "ShippedPacks.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QWindow>
 
 class DialogsTest : public QObject {
@@ -32,6 +36,7 @@ private slots:
     void unreadablePackAtOkKeepsThePreviousWords();
     void shortPackStillFillsEveryControl();
     void unreadableSettingIsLeftAlone();
+    void lockedSettingsAreShownButNeverStored();
     void okAndCancelWordsFit_data();
     void okAndCancelWordsFit();
     void tabOrder();
@@ -488,6 +493,49 @@ void DialogsTest::unreadableSettingIsLeftAlone() {
         Click(d.bitBtn1());
     }));
     QCOMPARE(StoredInterfaceText("Sound2"), QStringLiteral("/Music/Lift.wav"));
+}
+
+// The administrator's locked values show, disabled and saying why; OK and
+// Restore defaults leave them, and the user's file, alone.
+void DialogsTest::lockedSettingsAreShownButNeverStored() {
+    QTemporaryDir etc;
+    const QString system = etc.filePath(QStringLiteral(SUMQUILL_SETTINGS_FILE));
+    QVERIFY(QDir().mkpath(QFileInfo(system).absolutePath()));
+    QFile file(system);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Interface]\nPlay Sounds=Yes\nSound2=/School/Lift.wav\n"
+               "[Administrator]\nLocked=Interface/Play Sounds, Interface/Sound2\n");
+    file.close();
+    qputenv("XDG_CONFIG_DIRS", etc.path().toUtf8());
+    const QString why = QStringLiteral("Set by the school's administrator");
+    {
+        DialogFixture f({{"Play Sounds", "No"}, {"Sound2", "/Music/Mine.wav"}});
+        QVERIFY(f.settings([&](TForm4& d) {
+            QVERIFY(d.radioButton(3)->isChecked());
+            for (QWidget* locked :
+                 {static_cast<QWidget*>(d.radioButton(3)), static_cast<QWidget*>(d.radioButton(4)),
+                  static_cast<QWidget*>(d.edit(5)), static_cast<QWidget*>(d.button(4))}) {
+                QVERIFY(!locked->isEnabled());
+                QCOMPARE(locked->toolTip(), why);
+                QVERIFY(locked->accessibleDescription().endsWith(why));
+            }
+            QCOMPARE(d.edit(5)->text(), QStringLiteral("/School/Lift.wav"));
+            // Its neighbours stay free, the switch's sound rows included.
+            QVERIFY(d.radioButton(2)->isEnabled());
+            QVERIFY(d.edit(4)->isEnabled());
+            QVERIFY(d.speedButton(2)->isEnabled());
+            Click(d.radioButton(2));
+            Click(d.button(9));
+            QCOMPARE(d.edit(5)->text(), QStringLiteral("/School/Lift.wav"));
+            QVERIFY(!d.edit(5)->isEnabled());
+            Click(d.radioButton(2));
+            Click(d.bitBtn1());
+        }));
+        QCOMPARE(StoredInterfaceText("Animated Buttons"), QStringLiteral("No"));
+        QCOMPARE(StoredInterfaceText("Play Sounds"), QStringLiteral("No"));
+        QCOMPARE(StoredInterfaceText("Sound2"), QStringLiteral("/Music/Mine.wav"));
+    }
+    qunsetenv("XDG_CONFIG_DIRS");
 }
 
 void DialogsTest::okAndCancelWordsFit_data() {

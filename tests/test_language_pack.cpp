@@ -30,7 +30,7 @@ const std::set<qsizetype> kUsedLines = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 
 constexpr qsizetype kLookupPackLines = 65;
 // The shipped packs carry the lines a screen reader says after those, and then
 // the lines added later.
-constexpr qsizetype kShippedPackLines = PackLine::LastLine + 1;
+constexpr qsizetype kShippedPackLines = PackLine::LastShipped + 1;
 
 // The markers %1, %2... that a line asks the program to fill in.
 QSet<QString> Markers(const QString& line) {
