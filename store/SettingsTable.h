@@ -119,3 +119,20 @@ inline void WriteSetting(SettingsStore& store, const SettingDefinition& setting,
 inline bool SwitchIsOn(SettingsStore& store, const SettingDefinition& setting) {
     return ReadSetting(store, setting) == u"Yes";
 }
+
+// The grown-ups' gate. Not seeded and not among the defaults that the settings
+// dialog restores: the gate is off until a grown-up sets a PIN, and stays as
+// set whatever a child restores.
+inline constexpr const char* GrownUpsSection = "Grown-ups";
+
+namespace Setting {
+// The PIN's slow salted hash as crypto_pwhash_str writes it; empty: no gate.
+inline constexpr SettingDefinition GrownUpPin{GrownUpsSection, "PIN", "", DefaultKind::Text};
+// Wrong PINs typed since the last right one, and when the last of them was
+// typed (UTC, ISO 8601), so that the pause they earn outlasts the dialog and
+// the program.
+inline constexpr SettingDefinition WrongPinTries{GrownUpsSection, "Wrong PIN Tries", "0",
+                                                 DefaultKind::Text};
+inline constexpr SettingDefinition LastWrongPin{GrownUpsSection, "Last Wrong PIN", "",
+                                                DefaultKind::Text};
+} // namespace Setting
