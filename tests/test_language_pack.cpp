@@ -28,8 +28,9 @@ const std::set<qsizetype> kUsedLines = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 
                                         77, 78, 79, 80, 81, 82};
 // The lookup cases below read a pack of the first 65 lines.
 constexpr qsizetype kLookupPackLines = 65;
-// The shipped packs carry the lines a screen reader says after those.
-constexpr qsizetype kShippedPackLines = PackLine::Spoken::Last + 1;
+// The shipped packs carry the lines a screen reader says after those, then
+// the profiles' lines.
+constexpr qsizetype kShippedPackLines = PackLine::Profiles::Last + 1;
 
 // The markers %1, %2... that a line asks the program to fill in.
 QSet<QString> Markers(const QString& line) {
