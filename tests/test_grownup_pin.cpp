@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,9 +51,20 @@ void WhenShown(const std::function<void(PinDialog&)>& steps) {
     });
 }
 
+// Keys for plain letters and digits; the input method for any other script.
+void Type(QLineEdit* edit, const QString& text) {
+    if (text.toLatin1() == text.toUtf8()) {
+        QTest::keyClicks(edit, text);
+        return;
+    }
+    QInputMethodEvent typing;
+    typing.setCommitString(text);
+    QApplication::sendEvent(edit, &typing);
+}
+
 // Types the PIN and presses Enter, as a grown-up does, and waits for the worker.
 void TypeAndEnter(PinDialog& dialog, const QString& pin) {
-    QTest::keyClicks(dialog.pinEdit(), pin);
+    Type(dialog.pinEdit(), pin);
     QTest::keyClick(dialog.pinEdit(), Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.busy(), 30000);
 }
@@ -222,10 +234,10 @@ private slots:
         QTest::addColumn<QString>("second");
         QTest::addColumn<int>("refusal"); // the message's line, or -1 when it is set
         QTest::newRow("set") << QStringLiteral("9753") << QStringLiteral("9753") << -1;
-        QTest::newRow("not the same") << QStringLiteral("9753") << QStringLiteral("9754")
-                                      << PackLine::Profiles::PinsDiffer;
-        QTest::newRow("too short") << QStringLiteral("975") << QStringLiteral("975")
-                                   << PackLine::Profiles::PinTooShort;
+        QTest::newRow("not the same")
+            << QStringLiteral("9753") << QStringLiteral("9754") << PackLine::Profiles::PinsDiffer;
+        QTest::newRow("too short")
+            << QStringLiteral("975") << QStringLiteral("975") << PackLine::Profiles::PinTooShort;
     }
     void settingThePin() {
         QFETCH(QString, first);
@@ -241,7 +253,9 @@ private slots:
         QVERIFY(dialog.pinEdit()->text().isEmpty() && dialog.repeatEdit()->text().isEmpty());
         const GrownUpPin pin(*Store);
         if (refusal >= 0) {
-            QCOMPARE(dialog.message()->text(), English(refusal).arg(4));
+            const QString expected = English(refusal);
+            QCOMPARE(dialog.message()->text(),
+                     expected.contains(u'%') ? expected.arg(4) : expected);
             QVERIFY(dialog.isVisible());
             QVERIFY(!pin.isSet());
             return;

@@ -3,8 +3,8 @@
 // words that name the player.
 
 #include "ChildrenDialog.h"
-#include "ErrorBox.h"
 #include "Error.h"
+#include "ErrorBox.h"
 #include "PackLines.h"
 #include "Pickers.h"
 #include "PinDialog.h"
@@ -12,6 +12,7 @@
 #include "WhoIsPlaying.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -46,7 +47,8 @@ public:
     QList<Child> children() override {
         QList<Child> sorted = Kept;
         std::stable_sort(sorted.begin(), sorted.end(), [](const Child& a, const Child& b) {
-            return a.lastPlayed.isValid() && (!b.lastPlayed.isValid() || a.lastPlayed > b.lastPlayed);
+            return a.lastPlayed.isValid() &&
+                   (!b.lastPlayed.isValid() || a.lastPlayed > b.lastPlayed);
         });
         return sorted;
     }
@@ -155,8 +157,8 @@ private slots:
 
     void choicesLastPlayedFirstThenGuest() {
         WhoIsPlaying dialog(nullptr, Family, EnglishPack());
-        QCOMPARE(Texts(dialog.choices()),
-                 QStringList({"Ben & Jo", "Anna", "Мирослава", English(PackLine::Profiles::Guest)}));
+        QCOMPARE(Texts(dialog.choices()), QStringList({"Ben & Jo", "Anna", "Мирослава",
+                                                       English(PackLine::Profiles::Guest)}));
         // A name's "&" is shown, not taken for an accelerator.
         QCOMPARE(dialog.choices()[0]->text(), QStringLiteral("Ben && Jo"));
         QCOMPARE(dialog.windowTitle(), English(PackLine::Profiles::WhoPlays));
@@ -168,9 +170,10 @@ private slots:
         QTest::addColumn<QString>("chosen"); // empty: the guest
         QTest::newRow("enter") << QList<int>{Qt::Key_Return} << QStringLiteral("Ben & Jo");
         QTest::newRow("space") << QList<int>{Qt::Key_Space} << QStringLiteral("Ben & Jo");
-        QTest::newRow("down twice")
-            << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Return} << QStringLiteral("Мирослава");
-        QTest::newRow("up wraps to the guest") << QList<int>{Qt::Key_Up, Qt::Key_Return} << QString();
+        QTest::newRow("down twice") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}
+                                    << QStringLiteral("Мирослава");
+        QTest::newRow("up wraps to the guest")
+            << QList<int>{Qt::Key_Up, Qt::Key_Return} << QString();
         QTest::newRow("tab") << QList<int>{Qt::Key_Tab, Qt::Key_Space} << QStringLiteral("Anna");
     }
     void chosenFromTheKeyboard() {
@@ -215,19 +218,20 @@ private slots:
 
     void addingNames_data() {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("kept");  // empty when refused
+        QTest::addColumn<QString>("kept"); // empty when refused
         QTest::addColumn<QString>("message");
         const QString tooLong = English(PackLine::Profiles::NameTooLong).arg(40);
         QTest::newRow("greek, blanks dropped")
             << QStringLiteral("  Ζωή \t Μαρία ") << QStringLiteral("Ζωή Μαρία") << QString();
         QTest::newRow("arabic") << QStringLiteral("مريم") << QStringLiteral("مريم") << QString();
-        QTest::newRow("chinese") << QStringLiteral("王小明") << QStringLiteral("王小明") << QString();
-        QTest::newRow("devanagari, 40") << Repeated(QStringLiteral("क"), 40)
-                                        << Repeated(QStringLiteral("क"), 40) << QString();
+        QTest::newRow("chinese") << QStringLiteral("王小明") << QStringLiteral("王小明")
+                                 << QString();
+        QTest::newRow("georgian, 40")
+            << Repeated(QStringLiteral("ა"), 40) << Repeated(QStringLiteral("ა"), 40) << QString();
         // Characters, not UTF-16 units: forty emoji are forty.
         QTest::newRow("astral, 40") << Repeated(QStringLiteral("\U0001F98A"), 40)
                                     << Repeated(QStringLiteral("\U0001F98A"), 40) << QString();
-        QTest::newRow("41") << Repeated(QStringLiteral("क"), 41) << QString() << tooLong;
+        QTest::newRow("41") << Repeated(QStringLiteral("ა"), 41) << QString() << tooLong;
         QTest::newRow("composed before counting")
             << Repeated(QStringLiteral("e\u0301"), 40) << Repeated(QStringLiteral("\u00e9"), 40)
             << QString();
@@ -242,7 +246,10 @@ private slots:
         QFETCH(QString, message);
         ChildrenDialog dialog(nullptr, Family, EnglishPack(), Gate);
         dialog.show();
-        QTest::keyClicks(dialog.nameEdit(), typed);
+        // Typed through the input method, as names in most scripts are.
+        QInputMethodEvent typing;
+        typing.setCommitString(typed);
+        QApplication::sendEvent(dialog.nameEdit(), &typing);
         QTest::keyClick(dialog.nameEdit(), Qt::Key_Return); // Enter adds
         QCOMPARE(dialog.message()->text(), message);
         QCOMPARE(dialog.changed(), !kept.isEmpty());
