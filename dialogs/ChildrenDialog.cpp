@@ -8,7 +8,6 @@
 #include "Fonts.h"
 #include "PackLines.h"
 #include "Pickers.h"
-#include "PinDialog.h"
 #include "ProgressWords.h"
 #include "WindowPlacement.h"
 

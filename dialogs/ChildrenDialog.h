@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Children.h"
+#include "GrownUpGate.h"
 #include "LanguagePack.h"
 
 #include <QDialog>
 
-class GrownUpGate;
 class QLabel;
 class QLineEdit;
 class QListWidget;

@@ -142,6 +142,8 @@ void PinDialog::createSetControls() {
     Message = NewLabel(this, SetMessageRect, QString());
     TurnOffButton = new QPushButton(line(TurnPinOff), this);
     TurnOffButton->setGeometry(TurnOffRect);
+    // Offered once the settings show that there is a PIN to turn off.
+    TurnOffButton->hide();
     OkButton = new QPushButton(this);
     OkButton->setGeometry(SetOkRect);
     CancelButton = new QPushButton(this);

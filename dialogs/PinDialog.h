@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GrownUpGate.h"
 #include "GrownUpPin.h"
 #include "LanguagePack.h"
 
@@ -73,16 +74,6 @@ private:
         QString error;
     };
     QFutureWatcher<Outcome> Worker;
-};
-
-// What guards the grown-ups' actions, as the dialogs that hold such actions see it.
-class GrownUpGate {
-public:
-    virtual ~GrownUpGate() = default;
-    // True when no PIN is set, or once a grown-up has typed it.
-    virtual bool allows(QWidget* parent) = 0;
-    // Sets, changes or turns off the PIN, after the current one when there is one.
-    virtual void changePin(QWidget* parent) = 0;
 };
 
 // The gate of the PIN kept in the settings file.

@@ -5,9 +5,9 @@
 #include "ChildrenDialog.h"
 #include "Error.h"
 #include "ErrorBox.h"
+#include "GrownUpGate.h"
 #include "PackLines.h"
 #include "Pickers.h"
-#include "PinDialog.h"
 #include "Player.h"
 #include "WhoIsPlaying.h"
 
