@@ -23,6 +23,8 @@ run_packages=(
     libqt6sql6-sqlite qt6-charts-dev libqt6opengl6-dev
     # the icon's PNGs are rendered from its SVG at build time
     qt6-svg-dev
+    # the grown-ups' PIN is kept as a slow salted hash (crypto_pwhash)
+    libsodium-dev
     # free faces of the widths the layout was drawn for (Liberation Sans, DejaVu Sans)
     fonts-liberation2 fonts-dejavu-core
     # Qt's own dialogs in the language pack's language

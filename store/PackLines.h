@@ -72,8 +72,39 @@ inline constexpr int EMail = Spoken::Last + 5;
 // Why a setting's controls are disabled: the administrator has fixed it.
 inline constexpr int SetByAdministrator = Spoken::Last + 6;
 inline constexpr int LastLine = SetByAdministrator;
+// Children's profiles and the grown-ups' gate.
+namespace Profiles {
+inline constexpr int First = LastLine + 1;
+inline constexpr int PinAskTitle = First;        // "Grown-ups only"
+inline constexpr int TypePin = First + 1;        // what the PIN is asked with
+inline constexpr int PinField = First + 2;       // the PIN field's name
+inline constexpr int WrongPin = First + 3;       // a wrong PIN
+inline constexpr int PinPause = First + 4;       // "... again in %1 seconds.": the wait
+inline constexpr int PinTitle = First + 5;       // "Grown-ups' PIN": the dialog that sets it
+inline constexpr int PinExplained = First + 6;   // what a PIN guards
+inline constexpr int NewPin = First + 7;         // the new PIN's field
+inline constexpr int RepeatPin = First + 8;      // the field that repeats it
+inline constexpr int PinTooShort = First + 9;    // "... at least %1 characters.": the least
+inline constexpr int PinsDiffer = First + 10;    // the two fields do not agree
+inline constexpr int TurnPinOff = First + 11;    // the button that removes the PIN
+inline constexpr int ChildrenTitle = First + 12; // the children dialog and its list
+inline constexpr int Name = First + 13;          // the name field
+inline constexpr int Add = First + 14;
+inline constexpr int Rename = First + 15;
+inline constexpr int Remove = First + 16;
+inline constexpr int NameMissing = First + 17;       // Add or Rename with no name typed
+inline constexpr int NameTooLong = First + 18;       // "... at most %1 characters.": the most
+inline constexpr int NameTaken = First + 19;         // "... a child called %1.": the name
+inline constexpr int ChooseChild = First + 20;       // Rename or Remove with no child chosen
+inline constexpr int ConfirmRemove = First + 21;     // "Remove %1? ...": the name, twice
+inline constexpr int WhoPlays = First + 22;          // the chooser's title and question
+inline constexpr int Guest = First + 23;             // the player whose sets are not kept
+inline constexpr int GuestKeepsNothing = First + 24; // what the guest's choice means
+inline constexpr int IsPlaying = First + 25;         // "%1 is playing.": the name
+inline constexpr int Last = IsPlaying;
+} // namespace Profiles
 // The last line a shipped pack carries.
-inline constexpr int LastShipped = LastLine;
+inline constexpr int LastShipped = Profiles::Last;
 } // namespace PackLine
 
 // Line n of the pack; where the pack lacks it, the built-in English line, so

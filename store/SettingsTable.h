@@ -45,7 +45,11 @@ enum class SettingKey {
     WrongShadowColour,
     CorrectCount,
     WrongCount,
-    Count
+    Count,
+    // Settings kept but never seeded (the grown-ups' gate), after the count.
+    GrownUpPin,
+    WrongPinTries,
+    LastWrongPin,
 };
 
 struct SettingDefinition {
@@ -236,3 +240,21 @@ inline bool SwitchShownOn(const QString& text) {
 inline bool SwitchIsOn(SettingsStore& store, const SettingDefinition& setting) {
     return ReadSetting(store, setting) == QLatin1String(SwitchOnText);
 }
+
+// The grown-ups' gate. Not seeded and not among the defaults that the settings
+// dialog restores: the gate is off until a grown-up sets a PIN, and stays as
+// set whatever a child restores.
+inline constexpr const char* GrownUpsSection = "Grown-ups";
+
+namespace Setting {
+// The PIN's slow salted hash as crypto_pwhash_str writes it; empty: no gate.
+inline constexpr SettingDefinition GrownUpPin{SettingKey::GrownUpPin, GrownUpsSection, "PIN", "",
+                                             DefaultKind::Text};
+// Wrong PINs typed since the last right one, and when the last of them was
+// typed (UTC, ISO 8601), so that the pause they earn outlasts the dialog and
+// the program.
+inline constexpr SettingDefinition WrongPinTries{SettingKey::WrongPinTries, GrownUpsSection,
+                                                 "Wrong PIN Tries", "0", DefaultKind::Text};
+inline constexpr SettingDefinition LastWrongPin{SettingKey::LastWrongPin, GrownUpsSection,
+                                                "Last Wrong PIN", "", DefaultKind::Text};
+} // namespace Setting
