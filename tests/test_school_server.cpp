@@ -1,0 +1,420 @@
+// The school's server for real: a PostgreSQL started by this suite in a
+// temporary folder (initdb, postgres on a Unix socket there), the schema file
+// the administrator runs, two pupils and a teacher with logins of their own.
+// Pupils' local histories are sent to it; the server is stopped in the middle
+// of a set and started again; the teacher reads the class.
+
+#include "Error.h"
+#include "SchoolServer.h"
+#include "SchoolSync.h"
+#include "Product.h"
+#include "SqliteHistory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QUuid>
+
+#include <csignal>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Port = 5432;
+
+// PostgreSQL's server programs, of whichever version Debian installed.
+QString ServerProgram(const QString& name) {
+    const QDir versions(QStringLiteral("/usr/lib/postgresql"));
+    for (const QString& version : versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot,
+                                                     QDir::Name | QDir::Reversed)) {
+        const QString path = versions.filePath(version + QStringLiteral("/bin/") + name);
+        if (QFile::exists(path))
+            return path;
+    }
+    return QString();
+}
+
+// A throw-away cluster. The server refuses to run as root, so under root it
+// runs as the system's postgres account, in a folder handed to it.
+class PostgresServer {
+public:
+    ~PostgresServer() { stop(); }
+
+    bool start(QString* why) {
+        if (!Folder.isValid()) {
+            *why = QStringLiteral("no temporary folder");
+            return false;
+        }
+        if (ServerProgram(QStringLiteral("initdb")).isEmpty()) {
+            *why = QStringLiteral("PostgreSQL's server (package postgresql) is not installed");
+            return false;
+        }
+        if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+            *why = QStringLiteral("Qt's PostgreSQL driver (libqt6sql6-psql) is not installed");
+            return false;
+        }
+        if (geteuid() == 0) {
+            const passwd* account = getpwnam("postgres");
+            if (!account || chown(qPrintable(Folder.path()), account->pw_uid, account->pw_gid) != 0) {
+                *why = QStringLiteral("no postgres account to run the server as");
+                return false;
+            }
+            RunAs = {QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("postgres"),
+                     QStringLiteral("--")};
+        }
+        if (!runServerProgram(QStringLiteral("initdb"),
+                              {QStringLiteral("-D"), dataDir(), QStringLiteral("-U"),
+                               QStringLiteral("admin"), QStringLiteral("-A"),
+                               QStringLiteral("trust"), QStringLiteral("--no-sync"),
+                               QStringLiteral("-E"), QStringLiteral("UTF8")},
+                              why))
+            return false;
+        if (!launch(why))
+            return false;
+        return admin(QStringLiteral("postgres"), {QStringLiteral("-c"),
+                                                  QStringLiteral("CREATE DATABASE school")},
+                     why);
+    }
+
+    bool launch(QString* why) {
+        const QStringList arguments = RunAs + QStringList{
+            ServerProgram(QStringLiteral("postgres")), QStringLiteral("-D"), dataDir(),
+            QStringLiteral("-k"), Folder.path(), QStringLiteral("-p"), QString::number(Port),
+            QStringLiteral("-c"), QStringLiteral("listen_addresses="), QStringLiteral("-c"),
+            QStringLiteral("fsync=off")};
+        // The server's own log stays in its folder, out of the suite's output.
+        Server.setStandardOutputFile(Folder.filePath(QStringLiteral("server.log")),
+                                     QIODevice::Append);
+        Server.setStandardErrorFile(Folder.filePath(QStringLiteral("server.log")),
+                                    QIODevice::Append);
+        Server.start(arguments.first(), arguments.mid(1));
+        if (!Server.waitForStarted()) {
+            *why = QStringLiteral("postgres did not start");
+            return false;
+        }
+        for (int i = 0; i < 200; ++i) {
+            QProcess ready;
+            ready.start(ServerProgram(QStringLiteral("pg_isready")),
+                        {QStringLiteral("-q"), QStringLiteral("-U"), QStringLiteral("admin"),
+                         QStringLiteral("-h"), Folder.path(),
+                         QStringLiteral("-p"), QString::number(Port)});
+            if (ready.waitForFinished() && ready.exitCode() == 0)
+                return true;
+            QThread::msleep(50);
+        }
+        *why = QStringLiteral("postgres did not take connections");
+        return false;
+    }
+
+    // A fast shutdown, as a power cut of the school's server would be seen.
+    void stop() {
+        if (Server.state() == QProcess::NotRunning)
+            return;
+        QFile pidFile(dataDir() + QStringLiteral("/postmaster.pid"));
+        if (pidFile.open(QIODevice::ReadOnly)) {
+            const pid_t pid = pidFile.readLine().trimmed().toInt();
+            if (pid > 0)
+                kill(pid, SIGINT);
+        }
+        Server.waitForFinished(20000);
+    }
+
+    // psql as the cluster's owner.
+    bool admin(const QString& database, const QStringList& arguments, QString* why = nullptr) {
+        QProcess psql;
+        psql.setProcessChannelMode(QProcess::MergedChannels);
+        psql.start(QStringLiteral("psql"),
+                   QStringList{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"),
+                               Folder.path(), QStringLiteral("-p"), QString::number(Port),
+                               QStringLiteral("-U"), QStringLiteral("admin"),
+                               QStringLiteral("-d"), database, QStringLiteral("-v"),
+                               QStringLiteral("ON_ERROR_STOP=1")} +
+                       arguments);
+        const bool done = psql.waitForFinished(60000) && psql.exitCode() == 0;
+        if (!done && why)
+            *why = QString::fromUtf8(psql.readAll());
+        return done;
+    }
+
+    SchoolServerConfig login(const QString& user) const {
+        return {QStringLiteral("host=%1 port=%2 dbname=school user=%3")
+                    .arg(Folder.path())
+                    .arg(Port)
+                    .arg(user)};
+    }
+
+private:
+    QString dataDir() const { return Folder.path() + QStringLiteral("/data"); }
+
+    bool runServerProgram(const QString& name, const QStringList& arguments, QString* why) {
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        const QStringList all = RunAs + QStringList{ServerProgram(name)} + arguments;
+        program.start(all.first(), all.mid(1));
+        if (program.waitForFinished(120000) && program.exitCode() == 0)
+            return true;
+        *why = name + QStringLiteral(" failed: ") + QString::fromUtf8(program.readAll());
+        return false;
+    }
+
+    QTemporaryDir Folder;
+    QStringList RunAs;
+    QProcess Server;
+};
+
+SolvedQuestion Solved(const QString& token, int number, bool right) {
+    SolvedQuestion q;
+    q.setToken = token;
+    q.setStarted = QDateTime::currentDateTime().addSecs(-60);
+    q.operation = 3;
+    q.level = 1;
+    q.number = number;
+    q.shown = QDateTime::currentDateTime().addSecs(-60 + number * 5);
+    q.question = QStringLiteral("%1 x 7 = ?").arg(number);
+    q.answer = QString::number(number * 7);
+    q.firstTryRight = right;
+    q.wrongClicks = right ? 0 : 1;
+    q.seconds = 2.5;
+    return q;
+}
+
+QString NewToken() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// Hand-written SQL under a login, as a curious pupil would type it.
+QVariant AskAs(const SchoolServerConfig& login, const QString& sql, QString* error = nullptr) {
+    const QString name = QStringLiteral("ask-") + NewToken();
+    QVariant answer;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setConnectOptions(login.options.simplified().replace(u' ', u';'));
+        if (!db.open()) {
+            if (error)
+                *error = db.lastError().text();
+            return QStringLiteral("cannot connect");
+        }
+        QSqlQuery query(db);
+        if (!query.exec(sql)) {
+            if (error)
+                *error = query.lastError().databaseText();
+            answer = QStringLiteral("refused");
+        } else if (query.next()) {
+            answer = query.value(0);
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return answer;
+}
+
+} // namespace
+
+class TestSchoolServer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QString why;
+        if (!Server.start(&why))
+            QSKIP(qPrintable(why));
+        const QString schema = QStringLiteral(SUMQUILL_SCHOOL_SQL);
+        QVERIFY2(Server.admin(QStringLiteral("school"), {QStringLiteral("-f"), schema}, &why),
+                 qPrintable(why));
+        // Running it twice, as after an upgrade, changes nothing.
+        QVERIFY2(Server.admin(QStringLiteral("school"), {QStringLiteral("-f"), schema}, &why),
+                 qPrintable(why));
+        const QString setup = QStringLiteral(
+            "CREATE ROLE pupil_a LOGIN IN ROLE sumquill_pupil;"
+            "CREATE ROLE pupil_b LOGIN IN ROLE sumquill_pupil;"
+            "CREATE ROLE pupil_c LOGIN IN ROLE sumquill_pupil;"
+            "CREATE ROLE teacher_t LOGIN IN ROLE sumquill_teacher;"
+            "INSERT INTO sumquill.class_members VALUES ('3b', 'pupil_a'), ('3b', 'pupil_b'),"
+            " ('4a', 'pupil_c');"
+            "INSERT INTO sumquill.class_teachers VALUES ('3b', 'teacher_t');");
+        QVERIFY2(Server.admin(QStringLiteral("school"), {QStringLiteral("-c"), setup}, &why),
+                 qPrintable(why));
+    }
+
+    void init() { QVERIFY(Home.isValid()); }
+
+    // Each pupil's answers reach the server under its own login, and no
+    // pupil reads, writes or changes another's, whatever SQL it types.
+    void pupilsAreKeptApart() {
+        const QString pathA = Home.filePath(QStringLiteral("a.sqlite"));
+        const QString pathB = Home.filePath(QStringLiteral("b.sqlite"));
+        {
+            SqliteHistory a(pathA), b(pathB);
+            const QString setA = NewToken(), setB = NewToken();
+            for (int n = 1; n <= 10; ++n)
+                a.recordQuestion(Solved(setA, n, n % 3 != 0));
+            for (int n = 1; n <= 4; ++n)
+                b.recordQuestion(Solved(setB, n, true));
+        }
+        SchoolOutbox outboxA(pathA, Server.login(QStringLiteral("pupil_a")), QStringLiteral("pc-1"));
+        SchoolOutbox outboxB(pathB, Server.login(QStringLiteral("pupil_b")), QStringLiteral("pc-2"));
+        QCOMPARE(outboxA.sendWaiting(), 10);
+        QCOMPARE(outboxB.sendWaiting(), 4);
+        QCOMPARE(outboxA.waiting(), 0);
+        QCOMPARE(outboxA.sendWaiting(), 0);
+
+        const SchoolServerConfig a = Server.login(QStringLiteral("pupil_a"));
+        QCOMPARE(AskAs(a, QStringLiteral("SELECT COUNT(*) FROM sumquill.answers")).toInt(), 10);
+        QCOMPARE(AskAs(a, QStringLiteral("SELECT COUNT(*) FROM sumquill.answers "
+                                         "WHERE pupil = 'pupil_b'"))
+                     .toInt(),
+                 0);
+        QCOMPARE(AskAs(a, QStringLiteral("SELECT COUNT(*) FROM sumquill.class_members")),
+                 QVariant(QStringLiteral("refused")));
+        const char* const forbidden[] = {
+            "INSERT INTO sumquill.answers (set_token, number, pupil, machine, set_started, shown, "
+            "operation, level, question, answer, first_try_right, wrong_clicks, seconds) VALUES "
+            "('x', 1, 'pupil_b', 'pc', now(), now(), 1, 1, '1 + 1 = ?', '2', true, 0, 1)",
+            "UPDATE sumquill.answers SET first_try_right = true",
+            "DELETE FROM sumquill.answers",
+            "SET ROLE teacher_t",
+        };
+        for (const char* sql : forbidden)
+            QCOMPARE(AskAs(a, QString::fromLatin1(sql)), QVariant(QStringLiteral("refused")));
+        QCOMPARE(AskAs(Server.login(QStringLiteral("pupil_b")),
+                       QStringLiteral("SELECT COUNT(*) FROM sumquill.answers"))
+                     .toInt(),
+                 4);
+    }
+
+    // The server goes away in the middle of a set and comes back: what was
+    // answered meanwhile waits on the machine and then arrives, each answer
+    // exactly once, also when an acknowledgement was lost on the way.
+    void serverStoppedMidSet() {
+        const QString path = Home.filePath(QStringLiteral("c.sqlite"));
+        const SchoolServerConfig login = Server.login(QStringLiteral("pupil_c"));
+        const QString set = NewToken();
+        SqliteHistory history(path);
+        SchoolSync sync(path, login, QStringLiteral("pc-3"));
+        QSignalSpy sent(&sync, &SchoolSync::sent);
+        QSignalSpy problems(&sync, &SchoolSync::problem);
+        for (int n = 1; n <= 3; ++n) {
+            history.recordQuestion(Solved(set, n, true));
+            sync.nudge();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(
+            AskAs(login, QStringLiteral("SELECT COUNT(*) FROM sumquill.answers")).toInt(), 3,
+            10000);
+
+        Server.stop();
+        for (int n = 4; n <= 10; ++n) {
+            history.recordQuestion(Solved(set, n, n != 6));
+            sync.nudge();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!problems.isEmpty(), 10000);
+        QString why;
+        QVERIFY2(Server.launch(&why), qPrintable(why));
+        // Sent again on the retry timer, without a further answer.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            AskAs(login, QStringLiteral("SELECT COUNT(*) FROM sumquill.answers")).toInt(), 10,
+            20000);
+
+        // The acknowledgements lost: everything goes again, nothing doubles.
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                        QStringLiteral("forget"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("DELETE FROM school_sent")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("forget"));
+        SchoolOutbox again(path, login, QStringLiteral("pc-3"));
+        QCOMPARE(again.sendWaiting(), 10);
+        QCOMPARE(AskAs(login, QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT (set_token, "
+                                             "number)) FROM sumquill.answers"))
+                     .toInt(),
+                 10);
+        QCOMPARE(AskAs(login, QStringLiteral("SELECT COUNT(*) FROM sumquill.answers WHERE "
+                                             "NOT first_try_right"))
+                     .toInt(),
+                 1);
+    }
+
+    // The teacher reads the pupils of its classes, not the others.
+    void teacherReadsItsClass() {
+        SchoolClass teacher(Server.login(QStringLiteral("teacher_t")));
+        QVERIFY(teacher.isTeacher());
+        const QList<PupilFigures> pupils = teacher.pupils();
+        QStringList names;
+        for (const PupilFigures& p : pupils)
+            names << p.pupil;
+        QCOMPARE(names, (QStringList{QStringLiteral("pupil_a"), QStringLiteral("pupil_b")}));
+        QCOMPARE(pupils[0].questions, 10);
+        QCOMPARE(pupils[0].firstTryRight, 7);
+        QCOMPARE(pupils[0].machines, QStringLiteral("pc-1"));
+        QCOMPARE(pupils[1].questions, 4);
+        QCOMPARE(AskAs(Server.login(QStringLiteral("teacher_t")),
+                       QStringLiteral("SELECT COUNT(*) FROM sumquill.answers WHERE "
+                                      "pupil = 'pupil_c'"))
+                     .toInt(),
+                 0);
+        const QList<MissedFact> missed = teacher.mostMissed(10);
+        QCOMPARE(missed.size(), 3);
+        const QList<ClassDay> days = teacher.lastDays(QDate::currentDate(), 7, QString());
+        int questions = 0;
+        for (const ClassDay& day : days)
+            questions += day.questions;
+        QCOMPARE(questions, 14);
+
+        const QString csv = Home.filePath(QStringLiteral("class.csv"));
+        teacher.exportCsv(csv);
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QVERIFY(lines[0].startsWith("\xEF\xBB\xBFpupil,machine,"));
+        QCOMPARE(lines.size(), 1 + 14 + 1);
+        QVERIFY(lines[1].startsWith("pupil_a,pc-1,"));
+
+        SchoolClass pupil(Server.login(QStringLiteral("pupil_a")));
+        QVERIFY(!pupil.isTeacher());
+    }
+
+    // Where the administrator names the server, and a password that would be
+    // readable by every pupil there is refused.
+    void serverFromSystemFile_data() {
+        QTest::addColumn<QString>("school");
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("none") << "" << "" << false;
+        QTest::newRow("service") << "Service=school" << "service=school" << false;
+        QTest::newRow("keywords") << "Connection=\"host=db.school.lan dbname=school\""
+                                  << "host=db.school.lan dbname=school" << false;
+        QTest::newRow("password") << "Connection=\"host=db password=secret\"" << "" << true;
+    }
+    void serverFromSystemFile() {
+        QFETCH(QString, school);
+        QFETCH(QString, options);
+        QFETCH(bool, refused);
+        QTemporaryDir system;
+        QVERIFY(QDir().mkpath(system.filePath(QStringLiteral("Tarnwick Software"))));
+        QFile file(system.filePath(QStringLiteral(SUMQUILL_SETTINGS_FILE)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Interface]\nPlay Sounds=No\n\n[School]\n" + school.toUtf8() + "\n");
+        file.close();
+        qputenv("XDG_CONFIG_DIRS", system.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", Home.filePath(QStringLiteral("config")).toUtf8());
+        QString problem;
+        QCOMPARE(SchoolServerFromSystem(&problem).options, options);
+        QCOMPARE(!problem.isEmpty(), refused);
+        QVERIFY(!problem.contains(QStringLiteral("secret")));
+    }
+
+private:
+    PostgresServer Server;
+    QTemporaryDir Home;
+};
+
+QTEST_GUILESS_MAIN(TestSchoolServer)
+#include "test_school_server.moc"
