@@ -4,6 +4,7 @@
 // Pupils' local histories are sent to it; the server is stopped in the middle
 // of a set and started again; the teacher reads the class.
 
+#include "ClassWindow.h"
 #include "Error.h"
 #include "SchoolServer.h"
 #include "SchoolSync.h"
@@ -14,6 +15,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QChart>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -381,6 +387,37 @@ private slots:
         QVERIFY(!pupil.isTeacher());
     }
 
+    // The teacher's window shows both pupils of its class once read, without
+    // the window waiting for the server, and exports the class.
+    void classWindowShowsTheClass() {
+        ClassWindow window(nullptr, Server.login(QStringLiteral("teacher_t")), {});
+        QSignalSpy loaded(&window, &ClassWindow::loadFinished);
+        QVERIFY(!window.loaded());
+        window.show();
+        QVERIFY(loaded.wait(10000));
+        QTableWidget* pupils = window.pupilsTable();
+        QCOMPARE(pupils->rowCount(), 2);
+        QCOMPARE(pupils->item(0, 0)->text(), QStringLiteral("pupil_a"));
+        QCOMPARE(pupils->item(0, 4)->text(), QStringLiteral("70 %"));
+        QCOMPARE(pupils->item(1, 0)->text(), QStringLiteral("pupil_b"));
+        QCOMPARE(window.chartChoice()->count(), 3);
+        QVERIFY(!window.chart()->series().isEmpty());
+        window.chartChoice()->setCurrentIndex(2);
+        QVERIFY(!window.chart()->series().isEmpty());
+
+        QSignalSpy exported(&window, &ClassWindow::exportFinished);
+        window.exportTo(Home.filePath(QStringLiteral("window.csv")));
+        QVERIFY(exported.wait(10000));
+        QCOMPARE(exported.first().first().toBool(), true);
+        QVERIFY(window.statusLabel()->text().contains(QStringLiteral("window.csv")));
+
+        ClassWindow pupil(nullptr, Server.login(QStringLiteral("pupil_a")), {});
+        QSignalSpy refused(&pupil, &ClassWindow::loadFinished);
+        QVERIFY(refused.wait(10000));
+        QCOMPARE(pupil.pupilsTable()->rowCount(), 0);
+        QVERIFY(!pupil.exportButton()->isEnabled());
+    }
+
     // Where the administrator names the server, and a password that would be
     // readable by every pupil there is refused.
     void serverFromSystemFile_data() {
@@ -416,5 +453,5 @@ private:
     QTemporaryDir Home;
 };
 
-QTEST_GUILESS_MAIN(TestSchoolServer)
+QTEST_MAIN(TestSchoolServer)
 #include "test_school_server.moc"
