@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QLocale>
+#include <QMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScatterSeries>
@@ -203,9 +204,7 @@ void ClassWindow::load() {
                 }
                 figures->pupils = school.pupils();
                 figures->missed = school.mostMissed(MissedShown);
-                figures->days = school.lastDays(today, ChartDays, QString());
-                for (const PupilFigures& pupil : figures->pupils)
-                    figures->days += school.lastDays(today, ChartDays, pupil.pupil);
+                figures->days = school.lastDays(today, ChartDays);
             } catch (const SumquillError& error) {
                 figures->problem = error.message();
             }
@@ -273,8 +272,18 @@ void ClassWindow::showChart() {
         series->attachAxis(xAxis);
         series->attachAxis(yAxis);
     };
+    // The class's days are its pupils' added up.
+    QMap<QDate, ClassDay> shown;
     for (const ClassDay& day : Days) {
-        if (day.pupil != pupil || day.questions <= 0)
+        if (!pupil.isEmpty() && day.pupil != pupil)
+            continue;
+        ClassDay& sum = shown[day.day];
+        sum.day = day.day;
+        sum.questions += day.questions;
+        sum.firstTryRight += day.firstTryRight;
+    }
+    for (const ClassDay& day : shown) {
+        if (day.questions <= 0)
             continue;
         if (!run || previous.daysTo(day.day) != 1) {
             run = new QLineSeries;

@@ -66,7 +66,7 @@ private:
     QPushButton* ExportButton = nullptr;
     QPushButton* CloseButton = nullptr;
     bool Loaded = false;
-    QList<ClassDay> Days; // every pupil's days, and the class's with no pupil
+    QList<ClassDay> Days; // every pupil's days of play
     std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
 };
 

@@ -287,13 +287,19 @@ QList<PupilFigures> SchoolClass::pupils() {
     QSqlQuery query = Run(
         Connection,
         QStringLiteral(
-            "SELECT m.pupil, COALESCE(string_agg(DISTINCT a.machine, ', '), ''), "
-            "COUNT(DISTINCT a.set_token), COUNT(a.number), "
-            "COUNT(a.number) FILTER (WHERE a.first_try_right), MAX(a.shown) "
+            // One pass over the answers, grouped by pupil and machine; a
+            // set counts once, by its first question.
+            "WITH played AS (SELECT pupil, machine, COUNT(*) AS questions, "
+            "COUNT(*) FILTER (WHERE number = 1) AS sets, "
+            "COUNT(*) FILTER (WHERE first_try_right) AS right_first, MAX(shown) AS last "
+            "FROM sumquill.answers GROUP BY pupil, machine) "
+            "SELECT m.pupil, COALESCE(string_agg(p.machine, ', ' ORDER BY p.machine), ''), "
+            "COALESCE(SUM(p.sets), 0), COALESCE(SUM(p.questions), 0), "
+            "COALESCE(SUM(p.right_first), 0), MAX(p.last) "
             "FROM (SELECT DISTINCT m.pupil FROM sumquill.class_members m "
             "JOIN sumquill.class_teachers t ON t.class = m.class "
             "WHERE t.teacher = current_user) m "
-            "LEFT JOIN sumquill.answers a ON a.pupil = m.pupil "
+            "LEFT JOIN played p ON p.pupil = m.pupil "
             "GROUP BY m.pupil ORDER BY m.pupil"),
         {}, ServerProblem());
     QList<PupilFigures> pupils;
@@ -324,27 +330,25 @@ QList<MissedFact> SchoolClass::mostMissed(int count) {
     return facts;
 }
 
-QList<ClassDay> SchoolClass::lastDays(QDate today, int days, const QString& pupil) {
+QList<ClassDay> SchoolClass::lastDays(QDate today, int days) {
     open();
-    // Days as the teacher's computer counts them.
-    const QString zone = QString::fromLatin1(QDateTime::currentDateTime().timeZone().id());
-    const QString from = today.addDays(1 - days).toString(Qt::ISODate);
-    const QString to = today.addDays(1).toString(Qt::ISODate);
+    QString zone = QString::fromLatin1(QDateTime::currentDateTime().timeZone().id());
+    if (zone.isEmpty())
+        zone = QStringLiteral("UTC");
     QSqlQuery query = Run(
         Connection,
-        QStringLiteral("SELECT (shown AT TIME ZONE ?)::date AS day, COUNT(*), "
+        QStringLiteral("SELECT pupil, (shown AT TIME ZONE ?)::date AS day, COUNT(*), "
                        "COUNT(*) FILTER (WHERE first_try_right) FROM sumquill.answers "
                        "WHERE shown >= (?::timestamp AT TIME ZONE ?) "
-                       "AND shown < (?::timestamp AT TIME ZONE ?) AND (COALESCE(?, '') = '' OR pupil = ?) "
-                       "GROUP BY day ORDER BY day"),
-        {zone.isEmpty() ? QStringLiteral("UTC") : zone, from,
-         zone.isEmpty() ? QStringLiteral("UTC") : zone, to,
-         zone.isEmpty() ? QStringLiteral("UTC") : zone, pupil, pupil},
+                       "AND shown < (?::timestamp AT TIME ZONE ?) "
+                       "GROUP BY pupil, day ORDER BY pupil, day"),
+        {zone, today.addDays(1 - days).toString(Qt::ISODate), zone,
+         today.addDays(1).toString(Qt::ISODate), zone},
         ServerProblem());
     QList<ClassDay> result;
     while (query.next())
-        result.append({pupil, query.value(0).toDate(), query.value(1).toInt(),
-                       query.value(2).toInt()});
+        result.append({query.value(0).toString(), query.value(1).toDate(),
+                       query.value(2).toInt(), query.value(3).toInt()});
     return result;
 }
 

@@ -76,7 +76,7 @@ struct PupilFigures {
 };
 
 struct ClassDay {
-    QString pupil; // empty for the whole class
+    QString pupil;
     QDate day;
     int questions = 0;
     int firstTryRight = 0;
@@ -95,9 +95,9 @@ public:
     bool isTeacher();
     QList<PupilFigures> pupils();
     QList<MissedFact> mostMissed(int count);
-    // Day by day over the last `days` days up to `today`, for one pupil or
-    // (pupil empty) the class.
-    QList<ClassDay> lastDays(QDate today, int days, const QString& pupil);
+    // Each pupil's days of play over the last `days` days up to `today`, as
+    // this computer's calendar counts them.
+    QList<ClassDay> lastDays(QDate today, int days);
     // Every answer of the class as CSV (UTF-8 with a byte-order mark, one row
     // a question with the pupil and the machine), written to `path` through a
     // temporary file beside it that replaces it only when complete.

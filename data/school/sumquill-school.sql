@@ -61,6 +61,7 @@ CREATE TABLE IF NOT EXISTS sumquill.answers (
     PRIMARY KEY (set_token, number)
 );
 CREATE INDEX IF NOT EXISTS answers_by_pupil ON sumquill.answers (pupil, shown);
+CREATE INDEX IF NOT EXISTS answers_by_time ON sumquill.answers (shown);
 
 CREATE TABLE IF NOT EXISTS sumquill.class_members (
     class text NOT NULL,
@@ -83,22 +84,10 @@ ALTER TABLE sumquill.answers FORCE ROW LEVEL SECURITY;
 ALTER TABLE sumquill.class_members ENABLE ROW LEVEL SECURITY;
 ALTER TABLE sumquill.class_teachers ENABLE ROW LEVEL SECURITY;
 
--- Whether the teacher teaches a class the pupil belongs to. SECURITY DEFINER
--- so that the policy can read the class lists whatever the caller may read
--- (inside it current_user is this file's owner, so the policy passes the
--- login); its search path is pinned so that nobody can slip a table in.
+-- An earlier form of the teachers' policy went through a function.
 DROP POLICY IF EXISTS teacher_reads_class ON sumquill.answers;
 DROP FUNCTION IF EXISTS sumquill.teaches(name);
-CREATE OR REPLACE FUNCTION sumquill.teaches(teacher name, pupil name) RETURNS boolean
-    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
-    AS $$
-        SELECT EXISTS (
-            SELECT 1 FROM sumquill.class_members m
-            JOIN sumquill.class_teachers t ON t.class = m.class
-            WHERE m.pupil = teaches.pupil AND t.teacher = teaches.teacher)
-    $$;
-REVOKE ALL ON FUNCTION sumquill.teaches(name, name) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION sumquill.teaches(name, name) TO sumquill_teacher;
+DROP FUNCTION IF EXISTS sumquill.teaches(name, name);
 
 DROP POLICY IF EXISTS pupil_reads_own ON sumquill.answers;
 DROP POLICY IF EXISTS pupil_writes_own ON sumquill.answers;
@@ -106,8 +95,13 @@ CREATE POLICY pupil_reads_own ON sumquill.answers FOR SELECT TO sumquill_pupil
     USING (pupil = current_user);
 CREATE POLICY pupil_writes_own ON sumquill.answers FOR INSERT TO sumquill_pupil
     WITH CHECK (pupil = current_user);
+-- The class lists a teacher may read are themselves limited by the policies
+-- below, so the pupils it sees are those of its own classes; the list is
+-- read once per query, not once per answer.
 CREATE POLICY teacher_reads_class ON sumquill.answers FOR SELECT TO sumquill_teacher
-    USING (sumquill.teaches(current_user, pupil));
+    USING (pupil IN (SELECT m.pupil FROM sumquill.class_members m
+                     JOIN sumquill.class_teachers t ON t.class = m.class
+                     WHERE t.teacher = current_user));
 
 DROP POLICY IF EXISTS teacher_reads_own_classes ON sumquill.class_teachers;
 DROP POLICY IF EXISTS teacher_reads_members ON sumquill.class_members;
