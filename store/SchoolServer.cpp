@@ -16,6 +16,7 @@
 #include <QTimeZone>
 #include <QUuid>
 #include <QVariant>
+#include <algorithm>
 
 namespace {
 
@@ -179,7 +180,7 @@ const QString WaitingSql = QStringLiteral(
     "SELECT s.token, q.number, s.started, q.shown, q.operation, q.level, q.question, q.answer, "
     "q.first_try_right, q.wrong_clicks, q.seconds FROM questions q "
     "JOIN sets s ON s.id = q.set_id "
-    "WHERE NOT EXISTS (SELECT 1 FROM school_sent x WHERE x.token = s.token "
+    "WHERE q.id > ? AND NOT EXISTS (SELECT 1 FROM school_sent x WHERE x.token = s.token "
     "AND x.number = q.number) ORDER BY q.id LIMIT %1");
 }
 
@@ -201,6 +202,14 @@ int SchoolOutbox::sendWaiting() {
     if (!QFileInfo::exists(HistoryPath))
         return 0;
     openLocal();
+    // Everything up to the newest question now is looked at; a history that
+    // was cleared or started afresh numbers its questions from 1 again.
+    QSqlQuery newest = Run(LocalConnection, QStringLiteral("SELECT MAX(id) FROM questions"), {},
+                           QStringLiteral("The history file cannot be read"));
+    const qint64 newestId = newest.next() ? newest.value(0).toLongLong() : 0;
+    newest = QSqlQuery();
+    if (newestId < CheckedUpTo)
+        CheckedUpTo = 0;
     int sent = 0;
     for (;;) {
         struct Key {
@@ -210,7 +219,7 @@ int SchoolOutbox::sendWaiting() {
         QList<Key> batch;
         QList<QVariantList> rows;
         {
-            QSqlQuery waiting = Run(LocalConnection, WaitingSql.arg(BatchSize), {},
+            QSqlQuery waiting = Run(LocalConnection, WaitingSql.arg(BatchSize), {CheckedUpTo},
                                     QStringLiteral("The history file cannot be read"));
             while (waiting.next()) {
                 batch.append({waiting.value(0).toString(), waiting.value(1).toInt()});
@@ -220,8 +229,10 @@ int SchoolOutbox::sendWaiting() {
                              waiting.value(9), waiting.value(10)});
             }
         }
-        if (batch.isEmpty())
+        if (batch.isEmpty()) {
+            CheckedUpTo = std::max(CheckedUpTo, newestId);
             return sent;
+        }
 
         try {
             openServer();

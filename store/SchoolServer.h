@@ -46,7 +46,8 @@ public:
     SchoolOutbox(const SchoolOutbox&) = delete;
     SchoolOutbox& operator=(const SchoolOutbox&) = delete;
 
-    // Sends everything waiting and returns how many questions went. Throws
+    // Sends everything waiting and returns how many questions went. Cheap when
+    // nothing is new, so it may be called every few seconds. Throws
     // SumquillError when the server or the local file cannot be reached; what
     // was not acknowledged stays waiting for the next call.
     int sendWaiting();
@@ -63,6 +64,9 @@ private:
     QString Machine;
     QString LocalConnection;
     QString ServerConnection;
+    // Questions up to this id were all sent or found sent: a look for more
+    // costs nothing however long the history.
+    qint64 CheckedUpTo = 0;
 };
 
 // One pupil's figures in the class view.

@@ -21,6 +21,14 @@ public:
         Retry = new QTimer(this);
         Retry->setSingleShot(true);
         connect(Retry, &QTimer::timeout, this, &SchoolSyncWorker::retry);
+        // Answers written by this copy or another come to be sent within a
+        // few seconds, without anybody having to say so.
+        auto* look = new QTimer(this);
+        connect(look, &QTimer::timeout, this, [this] {
+            if (!Retry->isActive())
+                send();
+        });
+        look->start(LookMs);
         send();
     }
 
@@ -64,6 +72,7 @@ signals:
     void sent(int count, int waiting);
 
 private:
+    static constexpr int LookMs = 3000;
     static constexpr int FirstRetryMs = 5000;
     static constexpr int LastRetryMs = 60000;
 

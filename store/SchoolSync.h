@@ -8,9 +8,9 @@
 class SchoolSyncWorker;
 
 // Sends the history's solved questions to the school's server from a thread of
-// its own: at once when told that something new was written, and again on a
-// timer while the server cannot be reached (every 5 s at first, then less
-// often, up to once a minute). Nothing here ever makes the caller wait for the
+// its own: at once when told that something new was written, otherwise within
+// 3 s, and again on a timer while the server cannot be reached (every 5 s at
+// first, then less often, up to once a minute). Nothing here ever makes the caller wait for the
 // network.
 class SchoolSync : public QObject {
     Q_OBJECT
