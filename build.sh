@@ -60,6 +60,9 @@ test_packages=(
     # the screen-reader test: Orca itself, speech-dispatcher's generic module
     # writing down what it would say, dbus-send to find the AT-SPI bus
     orca speech-dispatcher dbus-bin
+    # the school's server: a real PostgreSQL that the suite starts, and Qt's
+    # driver for it (the program only recommends the driver)
+    postgresql libqt6sql6-psql
 )
 packages=("${run_packages[@]}")
 case "$mode" in

@@ -1,0 +1,330 @@
+#include "ClassWindow.h"
+
+#include "Accessibility.h"
+#include "Colours.h"
+#include "Error.h"
+#include "ErrorBox.h"
+#include "Fonts.h"
+#include "Pickers.h"
+#include "ProgressWindow.h"
+#include "ProgressWords.h"
+#include "WindowPlacement.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTimeAxis>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QLocale>
+#include <QMap>
+#include <QPointer>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QValueAxis>
+#include <thread>
+
+namespace {
+
+constexpr QSize ClientSize{760, 560};
+const QString WindowFont = QStringLiteral("Tahoma");
+constexpr int FontHeight = 12;
+constexpr ColourValue ButtonFace = SystemColour(15);
+
+constexpr QRect PupilsRect{8, 8, 744, 200};
+constexpr QRect ChoiceRect{8, 216, 300, 26};
+constexpr QRect ChartRect{8, 246, 480, 264};
+constexpr QRect MissedRect{496, 216, 256, 294};
+constexpr QRect ExportRect{8, 520, 180, 30};
+constexpr QRect StatusRect{196, 520, 430, 30};
+constexpr QRect CloseRect{642, 520, 110, 30};
+constexpr int RowHeight = 22;
+constexpr int ChartDays = 30;
+constexpr int MissedShown = 10;
+
+// New lines of the pack; a pack without them shows these English phrases.
+enum ClassLine {
+    ClassTitleLine = 200,
+    PupilColumnLine,
+    MachineColumnLine,
+    LastPlayedColumnLine,
+    WholeClassLine,
+    ClassExportLine,
+    LoadingLine,
+};
+constexpr ClassWord ClassWords[] = {
+    {ClassTitleLine, "Class"},
+    {PupilColumnLine, "Pupil"},
+    {MachineColumnLine, "Computer"},
+    {LastPlayedColumnLine, "Last played"},
+    {WholeClassLine, "The whole class"},
+    {ClassExportLine, "Export the class"},
+    {LoadingLine, "Reading the class from the school's server\u2026"},
+};
+
+QTableWidget* NewTable(QWidget* parent, const QRect& place, const QStringList& headers) {
+    auto* table = new QTableWidget(parent);
+    table->setGeometry(place);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(RowHeight);
+    table->setTabKeyNavigation(false);
+    table->setColumnCount(int(headers.size()));
+    table->setHorizontalHeaderLabels(headers);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    return table;
+}
+
+QTableWidgetItem* Cell(const QString& text, bool number = false) {
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(number ? Qt::AlignRight | Qt::AlignVCenter
+                                  : Qt::AlignLeft | Qt::AlignVCenter);
+    return item;
+}
+
+qint64 DayPosition(QDate day) {
+    return QDateTime(day, QTime(12, 0)).toMSecsSinceEpoch();
+}
+
+} // namespace
+
+struct ClassWindow::Figures {
+    QList<PupilFigures> pupils;
+    QList<MissedFact> missed;
+    QList<ClassDay> days;
+    QString problem;
+};
+
+ClassWindow::ClassWindow(QWidget* parent, SchoolServerConfig server, QStringList lines,
+                         QDate today)
+    : QDialog(parent), Server(std::move(server)), Lines(std::move(lines)), Today(today) {
+    InstallAccessibility();
+    createControls();
+    CentreOnScreen(*this);
+    load();
+}
+
+ClassWindow::~ClassWindow() {
+    *Alive = false;
+}
+
+QString ClassWindow::line(int n) const {
+    if (n >= 0 && n < Lines.size())
+        return Lines[n];
+    for (const ClassWord& word : ClassWords)
+        if (word.line == n)
+            return QString::fromUtf8(word.english);
+    return ProgressText(Lines, n);
+}
+
+void ClassWindow::createControls() {
+    setWindowTitle(line(ClassTitleLine));
+    FixWindowFrame(*this, ClientSize, TitleButtons::Close);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, ToQColor(ButtonFace));
+    setPalette(p);
+    setAutoFillBackground(true);
+    setFont(PixelFont(WindowFont, FontHeight));
+
+    Pupils = NewTable(this, PupilsRect,
+                      {line(PupilColumnLine), line(MachineColumnLine), line(SetsColumnLine),
+                       line(QuestionsColumnLine), line(FirstTryColumnLine),
+                       line(LastPlayedColumnLine)});
+    Pupils->setAccessibleName(line(ClassTitleLine));
+
+    ChartChoice = new QComboBox(this);
+    ChartChoice->setGeometry(ChoiceRect);
+    ChartChoice->addItem(line(WholeClassLine), QString());
+    ChartChoice->setAccessibleName(line(ChartTitleLine));
+
+    Chart = new QChart();
+    Chart->setTitle(line(ChartTitleLine));
+    Chart->setTitleFont(PixelFont(WindowFont, FontHeight, true));
+    Chart->legend()->hide();
+    auto* view = new QChartView(Chart, this);
+    view->setGeometry(ChartRect);
+    view->setRenderHint(QPainter::Antialiasing);
+
+    Missed = NewTable(this, MissedRect,
+                      {line(QuestionColumnLine), line(TimesMissedColumnLine)});
+    Missed->setAccessibleName(line(PractiseHeadingLine));
+
+    ExportButton = new QPushButton(line(ClassExportLine) + QStringLiteral("..."), this);
+    ExportButton->setGeometry(ExportRect);
+    ExportButton->setEnabled(false);
+    Status = new QLabel(line(LoadingLine), this);
+    Status->setGeometry(StatusRect);
+    Status->setWordWrap(true);
+    CloseButton = new QPushButton(line(CloseLine), this);
+    CloseButton->setGeometry(CloseRect);
+
+    connect(ExportButton, &QPushButton::clicked, this, Guarded([this] { ExportClick(); }));
+    connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ChartChoice, &QComboBox::currentIndexChanged, this,
+            Guarded([this] { showChart(); }));
+}
+
+void ClassWindow::inBackground(std::function<void(SchoolClass&)> work,
+                               std::function<void()> done) {
+    const std::shared_ptr<bool> alive = Alive;
+    QPointer<ClassWindow> window(this);
+    std::thread([server = Server, work = std::move(work), done = std::move(done), alive,
+                 window] {
+        {
+            // The connection is made, used and closed on this thread.
+            SchoolClass school(server);
+            work(school);
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive, window, done] {
+                if (*alive && window)
+                    done();
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void ClassWindow::load() {
+    auto figures = std::make_shared<Figures>();
+    const QDate today = Today;
+    inBackground(
+        [figures, today](SchoolClass& school) {
+            try {
+                if (!school.isTeacher()) {
+                    figures->problem = QStringLiteral("This login teaches no class");
+                    return;
+                }
+                figures->pupils = school.pupils();
+                figures->missed = school.mostMissed(MissedShown);
+                figures->days = school.lastDays(today, ChartDays);
+            } catch (const SumquillError& error) {
+                figures->problem = error.message();
+            }
+        },
+        [this, figures] { showFigures(*figures); });
+}
+
+void ClassWindow::showFigures(const Figures& figures) {
+    Loaded = true;
+    if (!figures.problem.isEmpty()) {
+        Status->setText(figures.problem);
+        Announce(*this, figures.problem);
+        emit loadFinished();
+        return;
+    }
+    Status->clear();
+    const QLocale locale;
+    Pupils->setRowCount(int(figures.pupils.size()));
+    for (int row = 0; row < figures.pupils.size(); ++row) {
+        const PupilFigures& p = figures.pupils[row];
+        Pupils->setItem(row, 0, Cell(p.pupil));
+        Pupils->setItem(row, 1, Cell(p.machines));
+        Pupils->setItem(row, 2, Cell(QString::number(p.sets), true));
+        Pupils->setItem(row, 3, Cell(QString::number(p.questions), true));
+        Pupils->setItem(row, 4, Cell(ShareText(p.firstTryRight, p.questions), true));
+        Pupils->setItem(row, 5, Cell(p.lastPlayed.isValid()
+                                         ? locale.toString(p.lastPlayed.toLocalTime(),
+                                                           QLocale::ShortFormat)
+                                         : QStringLiteral("\u2013")));
+        ChartChoice->addItem(p.pupil, p.pupil);
+    }
+    Missed->setRowCount(int(figures.missed.size()));
+    for (int row = 0; row < figures.missed.size(); ++row) {
+        Missed->setItem(row, 0, Cell(figures.missed[row].question));
+        Missed->setItem(row, 1, Cell(QString::number(figures.missed[row].misses), true));
+    }
+    Days = figures.days;
+    showChart();
+    ExportButton->setEnabled(true);
+    emit loadFinished();
+}
+
+// The share right at the first try, a point a day played; days without play
+// break the line instead of being bridged.
+void ClassWindow::showChart() {
+    Chart->removeAllSeries();
+    for (QAbstractAxis* axis : Chart->axes())
+        Chart->removeAxis(axis);
+    const QString pupil = ChartChoice->currentData().toString();
+    auto* xAxis = new QDateTimeAxis;
+    xAxis->setFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    xAxis->setRange(QDateTime(Today.addDays(1 - ChartDays), QTime(0, 0)),
+                    QDateTime(Today, QTime(23, 59, 59)));
+    auto* yAxis = new QValueAxis;
+    yAxis->setRange(0, 100);
+    yAxis->setLabelFormat(QStringLiteral("%d %%"));
+    Chart->addAxis(xAxis, Qt::AlignBottom);
+    Chart->addAxis(yAxis, Qt::AlignLeft);
+    auto* points = new QScatterSeries;
+    points->setMarkerSize(7);
+    QLineSeries* run = nullptr;
+    QDate previous;
+    const auto attach = [&](QXYSeries* series) {
+        Chart->addSeries(series);
+        series->attachAxis(xAxis);
+        series->attachAxis(yAxis);
+    };
+    // The class's days are its pupils' added up.
+    QMap<QDate, ClassDay> shown;
+    for (const ClassDay& day : Days) {
+        if (!pupil.isEmpty() && day.pupil != pupil)
+            continue;
+        ClassDay& sum = shown[day.day];
+        sum.day = day.day;
+        sum.questions += day.questions;
+        sum.firstTryRight += day.firstTryRight;
+    }
+    for (const ClassDay& day : shown) {
+        if (day.questions <= 0)
+            continue;
+        if (!run || previous.daysTo(day.day) != 1) {
+            run = new QLineSeries;
+            attach(run);
+        }
+        const double share = 100.0 * day.firstTryRight / day.questions;
+        run->append(double(DayPosition(day.day)), share);
+        points->append(double(DayPosition(day.day)), share);
+        previous = day.day;
+    }
+    attach(points);
+}
+
+void ClassWindow::ExportClick() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const std::optional<QString> path = ChooseFileToSave(
+        this, {QStringLiteral("sumquill-class-%1.csv").arg(Today.toString(Qt::ISODate)), folder,
+               line(CsvFilesLine) + QStringLiteral(" (*.csv)")});
+    if (path)
+        exportTo(*path);
+}
+
+void ClassWindow::exportTo(const QString& path) {
+    ExportButton->setEnabled(false);
+    auto problem = std::make_shared<QString>();
+    inBackground(
+        [path, problem](SchoolClass& school) {
+            try {
+                school.exportCsv(path);
+            } catch (const SumquillError& error) {
+                *problem = error.message();
+            }
+        },
+        [this, path, problem] {
+            ExportButton->setEnabled(true);
+            const QString said = problem->isEmpty()
+                                     ? line(SavedLine) + QStringLiteral(": ") +
+                                           QDir::toNativeSeparators(path)
+                                     : *problem;
+            Status->setText(said);
+            Announce(*this, said);
+            emit exportFinished(problem->isEmpty());
+        });
+}
