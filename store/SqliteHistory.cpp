@@ -1,6 +1,7 @@
 #include "SqliteHistory.h"
 
 #include "Error.h"
+#include "Filesystems.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -349,7 +350,12 @@ void SqliteHistory::open() {
 }
 
 void SqliteHistory::prepareFile() {
-    run(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // WAL keeps its index in memory shared beside the file, which a network
+    // filesystem cannot give the processes of two machines: there a rollback
+    // journal serves, and SQLite's file locks keep two writers apart.
+    run(IsOnNetworkFilesystem(QFileInfo(Path).absolutePath())
+            ? QStringLiteral("PRAGMA journal_mode=DELETE")
+            : QStringLiteral("PRAGMA journal_mode=WAL"));
     // What a sort or an index build needs stays in memory, never in /var/tmp.
     run(QStringLiteral("PRAGMA temp_store=MEMORY"));
     // Every commit reaches the disk before the next question: a kill or a

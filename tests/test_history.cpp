@@ -5,11 +5,13 @@
 
 #include "DiskWriter.h"
 #include "Error.h"
+#include "Filesystems.h"
 #include "HistoryRecorder.h"
 #include "SqliteHistory.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -73,7 +75,14 @@ QString Figures(const ProgressFigures& f) {
 }
 
 // Writes `count` questions as one process of its own, for the two-writer test.
-int WriterMain(const QString& path, const QString& name, int count) {
+// A folder on the school's file server, as statfs would report it.
+std::optional<long> NfsFolder(const QString&) {
+    return FilesystemMagic::Nfs;
+}
+
+int WriterMain(const QString& path, const QString& name, int count, const QString& filesystem) {
+    if (filesystem == u"nfs")
+        SetFilesystemTypeForTesting(&NfsFolder);
     SqliteHistory history(path);
     for (int i = 0; i < count; ++i) {
         SolvedQuestion q = Question(name, "2026-12-14T10:00:00.000+01:00");
@@ -841,14 +850,25 @@ private slots:
     }
 
     // Two copies of the program writing at the same time lose nothing.
+    // Two machines writing one pupil's history on a network home folder, or
+    // two copies on one: the journal suits the folder, and nothing is lost.
+    void twoWritersAtOnceLoseNothing_data() {
+        QTest::addColumn<QString>("filesystem");
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("local folder") << "local" << "wal";
+        QTest::newRow("network folder") << "nfs" << "delete";
+    }
     void twoWritersAtOnceLoseNothing() {
+        QFETCH(QString, filesystem);
+        QFETCH(QString, journal);
         constexpr int each = 150;
         QList<QProcess*> writers;
         for (const char* name : {"first", "second"}) {
             auto* writer = new QProcess(this);
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("SUMQUILL_HISTORY_WRITER"),
-                       Path + u'\n' + QLatin1String(name) + u'\n' + QString::number(each));
+                       Path + u'\n' + QLatin1String(name) + u'\n' + QString::number(each) +
+                           u'\n' + filesystem);
             writer->setProcessEnvironment(env);
             writer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             writer->start(QCoreApplication::applicationFilePath(), {});
@@ -864,6 +884,40 @@ private slots:
                  QStringList({QStringLiteral("first|%1|%1").arg(each),
                               QStringLiteral("second|%1|%1").arg(each)}));
         QCOMPARE(Rows(Path, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+        QCOMPARE(Rows(Path, QStringLiteral("PRAGMA journal_mode")), QStringList{journal});
+    }
+
+    // The journal by the filesystem the history's folder is on.
+    void journalFollowsTheFolder_data() {
+        QTest::addColumn<qlonglong>("type");
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("ext4") << qlonglong(FilesystemMagic::Ext4) << "wal";
+        QTest::newRow("tmpfs") << qlonglong(FilesystemMagic::Tmpfs) << "wal";
+        QTest::newRow("unknown") << qlonglong(-1) << "wal";
+        QTest::newRow("nfs") << qlonglong(FilesystemMagic::Nfs) << "delete";
+        QTest::newRow("smb") << qlonglong(FilesystemMagic::Smb) << "delete";
+        QTest::newRow("cifs") << qlonglong(FilesystemMagic::Cifs) << "delete";
+        QTest::newRow("smb2") << qlonglong(FilesystemMagic::Smb2) << "delete";
+        QTest::newRow("fuse (sshfs)") << qlonglong(FilesystemMagic::Fuse) << "delete";
+    }
+    void journalFollowsTheFolder() {
+        QFETCH(qlonglong, type);
+        QFETCH(QString, journal);
+        QString asked;
+        SetFilesystemTypeForTesting([&](const QString& folder) -> std::optional<long> {
+            asked = folder;
+            if (type < 0)
+                return std::nullopt;
+            return long(type);
+        });
+        {
+            SqliteHistory history(Path);
+            history.recordQuestion(Question(QStringLiteral("set"), "2026-12-14T10:00:00.000+01:00"));
+        }
+        SetFilesystemTypeForTesting(nullptr);
+        QCOMPARE(asked, QFileInfo(Path).absolutePath());
+        QCOMPARE(Rows(Path, QStringLiteral("PRAGMA journal_mode")), QStringList{journal});
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT COUNT(*) FROM questions")), QStringList{"1"});
     }
 
 private:
@@ -877,7 +931,7 @@ int main(int argc, char* argv[]) {
     if (!writer.isEmpty()) {
         const QStringList parts = writer.split(u'\n');
         try {
-            return WriterMain(parts[0], parts[1], parts[2].toInt());
+            return WriterMain(parts[0], parts[1], parts[2].toInt(), parts.value(3));
         } catch (const SumquillError& error) {
             qWarning("%s", error.what());
             return 1;
