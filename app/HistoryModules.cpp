@@ -8,9 +8,11 @@
 #include "Modules.h"
 #include "ProgressModule.h"
 #include "ProgressWords.h"
+#include "SystemSettings.h"
 #include "TForm1.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -76,4 +78,14 @@ void OpenProgressWindow(TForm1& window) {
     for (int n = 0; n <= ProgressWords.back().line; ++n)
         lines << window.line(n);
     OpenProgressWindow(&window, lines);
+}
+
+void SendHistoryToSchool(QObject& owner) {
+    if (!SchoolServerNamed())
+        return;
+    QTimer::singleShot(0, &owner, Guarded([owner = &owner] {
+        if (QObject* sync = SUMQUILL_MODULE_ENTRY(QStringLiteral("history"),
+                                                  SumquillStartSchoolSync)(DefaultHistoryPath()))
+            sync->setParent(owner);
+    }));
 }

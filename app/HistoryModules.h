@@ -3,6 +3,7 @@
 #include <QStringList>
 
 class History;
+class QObject;
 class QWidget;
 class TForm1;
 
@@ -29,3 +30,7 @@ inline constexpr int ProgressWaitMs = 1000;
 
 // The progress window over `window`, once what its recorder sent is written.
 void OpenProgressWindow(TForm1& window);
+
+// At school, where the administrator names a server, starts sending the
+// history's answers there once the event loop runs; elsewhere loads nothing.
+void SendHistoryToSchool(QObject& owner);

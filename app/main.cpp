@@ -93,6 +93,7 @@ int RunProgram(int argc, char* argv[]) {
     singleCopy.serve([&mainWindow](const QByteArray& token) { BringToFront(mainWindow, token); });
     // The sound stack loads beside the first frame, in time for the intro's sound.
     PrepareSound();
+    SendHistoryToSchool(app);
     const int exitCode = app.exec();
     diskWriter.finish();
     SetProgramDiskWriter(nullptr);

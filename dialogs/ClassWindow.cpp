@@ -115,13 +115,20 @@ ClassWindow::~ClassWindow() {
     *Alive = false;
 }
 
-QString ClassWindow::line(int n) const {
-    if (n >= 0 && n < Lines.size())
-        return Lines[n];
+namespace {
+// Line n of the pack, or the class view's built-in English where it stops short.
+QString ClassText(const QStringList& lines, int n) {
+    if (n >= 0 && n < lines.size())
+        return lines[n];
     for (const ClassWord& word : ClassWords)
         if (word.line == n)
             return QString::fromUtf8(word.english);
-    return ProgressText(Lines, n);
+    return ProgressText(lines, n);
+}
+} // namespace
+
+QString ClassWindow::line(int n) const {
+    return ClassText(Lines, n);
 }
 
 void ClassWindow::createControls() {
@@ -327,4 +334,63 @@ void ClassWindow::exportTo(const QString& path) {
             Announce(*this, said);
             emit exportFinished(problem->isEmpty());
         });
+}
+
+namespace {
+
+// Keeps the class button out of the way while the window shows its progress
+// bar, where the two would share the room.
+class HiddenWhileBusy : public QObject {
+public:
+    HiddenWhileBusy(QWidget* button, QWidget* busy) : QObject(button), Button(button) {
+        busy->installEventFilter(this);
+    }
+    bool Teacher = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            Button->hide();
+        else if (event->type() == QEvent::Hide)
+            Button->setVisible(Teacher);
+        return false;
+    }
+
+private:
+    QWidget* Button;
+};
+
+} // namespace
+
+void OfferClassView(QDialog& progress, const SchoolServerConfig& server, const QStringList& lines,
+                    const QRect& place, QWidget* busy) {
+    const QString caption = ClassText(lines, ClassTitleLine);
+    auto* button = new QPushButton(caption + QStringLiteral("..."), &progress);
+    button->setGeometry(place);
+    button->hide();
+    HiddenWhileBusy* watch = busy ? new HiddenWhileBusy(button, busy) : nullptr;
+    QObject::connect(button, &QPushButton::clicked, &progress, Guarded([&progress, server, lines] {
+        ClassWindow window(&progress, server, lines);
+        window.exec();
+    }));
+    QPointer<QPushButton> guard(button);
+    std::thread([server, guard, watch] {
+        bool teacher = false;
+        try {
+            SchoolClass school(server);
+            teacher = school.isTeacher();
+        } catch (const SumquillError&) {
+            // A server out of reach offers no class; the window works on.
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, watch, teacher] {
+                if (!guard || !teacher)
+                    return;
+                if (watch)
+                    watch->Teacher = true;
+                guard->show();
+            },
+            Qt::QueuedConnection);
+    }).detach();
 }

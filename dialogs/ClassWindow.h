@@ -75,3 +75,9 @@ struct ClassWord {
     int line;
     const char* english;
 };
+
+// Offers the class view in `progress` when the school's server knows the
+// login as a teacher: a "Class..." button at `place`, shown once the server
+// has said so (asked on a thread of its own) and hidden while `busy` shows.
+void OfferClassView(QDialog& progress, const SchoolServerConfig& server, const QStringList& lines,
+                    const QRect& place, QWidget* busy);

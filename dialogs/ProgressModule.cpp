@@ -2,13 +2,22 @@
 
 #include "ProgressModule.h"
 
+#include "ClassWindow.h"
 #include "ErrorBox.h"
 #include "ProgressWindow.h"
+
+#include <QProgressBar>
 
 void SumquillShowProgress(QWidget* parent, History* history, const QStringList* lines,
                           const QString* title) {
     // The module has its own copy of the platform layer: it learns the title
     // its error boxes carry.
     SetApplicationTitle(*title);
-    ShowProgressWindow(parent, *history, *lines);
+    ProgressWindow window(parent, *history, *lines);
+    // At school, a teacher's login also gets the class from the school's server.
+    const SchoolServerConfig school = SchoolServerFromSystem();
+    if (school.configured())
+        OfferClassView(window, school, *lines, ProgressWindow::ClassButtonPlace,
+                       window.findChild<QProgressBar*>());
+    window.exec();
 }

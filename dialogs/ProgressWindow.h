@@ -29,6 +29,10 @@ class ProgressWindow : public QDialog {
     Q_OBJECT
 
 public:
+    // Where the school's class view is offered, when it is: beside Close,
+    // sharing its room with the export's progress.
+    static constexpr QRect ClassButtonPlace{510, 510, 84, 30};
+
     // `lines` is the pack as the main window reads it, fallbacks filled in;
     // `today` the local calendar day the figures count back from.
     ProgressWindow(QWidget* parent, History& history, QStringList lines,

@@ -113,3 +113,9 @@ std::optional<QString> LockedSetting(const QString& section, const QString& name
 bool IsActionLocked(const char* sectionSlashName) {
     return LockedNames().contains(QString::fromLatin1(sectionSlashName));
 }
+
+bool SchoolServerNamed() {
+    const QString school = QStringLiteral("School");
+    return SystemSetting(school, QStringLiteral("Service")).has_value() ||
+           SystemSetting(school, QStringLiteral("Connection")).has_value();
+}

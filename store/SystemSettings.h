@@ -38,3 +38,8 @@ inline bool ClearHistoryLocked() {
 inline bool RemovingChildrenLocked() {
     return IsActionLocked("Children/Remove");
 }
+
+// Whether the administrator names a school's server ([School] Service= or
+// Connection=): only then is the history module loaded at start to send the
+// answers there.
+bool SchoolServerNamed();
