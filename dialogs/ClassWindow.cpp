@@ -258,8 +258,11 @@ void ClassWindow::showFigures(const Figures& figures) {
 // break the line instead of being bridged.
 void ClassWindow::showChart() {
     Chart->removeAllSeries();
-    for (QAbstractAxis* axis : Chart->axes())
+    // Taken off the chart, an axis is ours to delete.
+    for (QAbstractAxis* axis : Chart->axes()) {
         Chart->removeAxis(axis);
+        delete axis;
+    }
     const QString pupil = ChartChoice->currentData().toString();
     auto* xAxis = new QDateTimeAxis;
     xAxis->setFormat(QLocale().dateFormat(QLocale::ShortFormat));
