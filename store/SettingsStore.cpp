@@ -458,6 +458,10 @@ void RemoveScratch(int parent, const char* name) {
     ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
+// A killed writer's scratch in the runtime folder is this old before another
+// copy takes it for a leftover; an edit takes milliseconds.
+constexpr time_t RuntimeScratchMinimumAge = 60;
+
 // "sumquill-" and six letters or digits, as mkdtemp makes them.
 bool IsScratchName(const char* entry) {
     static constexpr char prefix[] = "sumquill-";
@@ -474,8 +478,10 @@ bool IsScratchName(const char* entry) {
 
 // The scratch folders of writers that were killed while they wrote. A writer
 // holds a lock on its scratch folder for as long as it uses it, so one whose
-// lock can be had is nobody's.
-void ClearScratchLeftovers(int folder) {
+// lock can be had is nobody's, once it is older than `minimumAge` seconds: in
+// the runtime folder, which copies for other settings files share without the
+// store's lock, a folder just made by mkdtemp is not locked yet.
+void ClearScratchLeftovers(int folder, time_t minimumAge) {
     const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
         return;
@@ -488,7 +494,8 @@ void ClearScratchLeftovers(int folder) {
         struct stat info {};
         if (!IsScratchName(entry->d_name) ||
             ::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+            !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+            ::time(nullptr) - info.st_mtim.tv_sec < minimumAge)
             continue;
         const FileDescriptor scratch(::openat(folder, entry->d_name,
                                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -639,7 +646,8 @@ public:
             return;
         }
         ClearLeftovers(folder_, QFile::encodeName(target.fileName()));
-        ClearScratchLeftovers(folder_);
+        // Writers beside the settings make their scratch under this lock.
+        ClearScratchLeftovers(folder_, 0);
     }
     ~StoreLock() {
         if (folder_ >= 0)
@@ -740,7 +748,7 @@ std::unique_ptr<SettingsStore> OpenSettingsStore() {
         const FileDescriptor folder(::open(QFile::encodeName(*runtime).constData(),
                                            O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (folder.get() >= 0)
-            ClearScratchLeftovers(folder.get());
+            ClearScratchLeftovers(folder.get(), RuntimeScratchMinimumAge);
     }
     return store;
 }
