@@ -373,7 +373,12 @@ void ProgressWindow::setBusy(bool busy, bool cancellable) {
     if (busy) {
         Stop = false;
         Progress->setRange(0, 0);
+        FocusBeforeBusy = focusWidget();
         (cancellable ? CancelButton : CloseButton)->setFocus();
+    } else if (FocusBeforeBusy && FocusBeforeBusy->isEnabled() && FocusBeforeBusy->isVisible()) {
+        // The keyboard goes back where it was, not on to whatever follows
+        // the Cancel button that has just gone.
+        FocusBeforeBusy->setFocus();
     }
 }
 
@@ -560,6 +565,8 @@ void ProgressWindow::ExportClick() {
         },
         [this, target](const Outcome& outcome) {
             setBusy(false, false);
+            // The keyboard is back on Export, where the parent left it.
+            ExportButton->setFocus();
             if (outcome.written) {
                 StatusLabel->setText(line(SavedLine) + QStringLiteral(": ") +
                                      QFileInfo(target).fileName());

@@ -3,6 +3,7 @@
 #include "History.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QStringList>
 #include <QThread>
 #include <atomic>
@@ -99,6 +100,8 @@ private:
     QLabel* StatusLabel = nullptr;
     QPushButton* ExportButton = nullptr;
     QPushButton* ClearButton = nullptr;
+    // Where the keyboard was when work began, to go back there when it ends.
+    QPointer<QWidget> FocusBeforeBusy;
     QPushButton* CloseButton = nullptr;
     QProgressBar* Progress = nullptr;
     QPushButton* CancelButton = nullptr;
