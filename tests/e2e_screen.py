@@ -215,9 +215,9 @@ class Screen:
         window.send_event(message, event_mask=0)
         self.d.sync()
 
-    def chord(self, spec):
+    def chord(self, keys):
         """Presses and releases a key with its modifiers held, as "ctrl+a"."""
-        *modifiers, name = spec.split("+")
+        *modifiers, name = keys.split("+")
         held = [self.keycode(MODIFIERS[m]) for m in modifiers]
         for code in held:
             xtest.fake_input(self.d, X.KeyPress, code)
@@ -227,10 +227,10 @@ class Screen:
             xtest.fake_input(self.d, X.KeyRelease, code)
         self.d.sync()
 
-    def keys(self, *specs, delay=0.012):
+    def keys(self, *chords, delay=0.012):
         """Chords in turn, each followed by DELAY seconds."""
-        for spec in specs:
-            self.chord(spec)
+        for keys in chords:
+            self.chord(keys)
             time.sleep(delay)
 
     def type_text(self, text, delay=0.0):
