@@ -39,10 +39,10 @@ class Keyboard:
         self.main = main[0]
         self.origin = main[3:5]
 
-    def keys(self, *specs):
+    def keys(self, *chords):
         # Keys go to the window that has the X keyboard focus; with no window
         # manager the program asks for it itself when a dialog shows.
-        self.screen.keys(*specs, delay=KEY_DELAY)
+        self.screen.keys(*chords, delay=KEY_DELAY)
 
     def shown(self, what, points):
         wait_for(what, lambda: self.screen.shows(self.origin, points), TIMEOUT, 0.05)
