@@ -109,9 +109,9 @@ double OpenMs(const QString& path) {
     timer.start();
     SqliteHistory history(path);
     if (!history.isEmpty()) {
-        history.progress(Today);
-        history.lastDays(Today, 30);
-        history.mostMissed(10);
+        history.progress(EveryChild, Today);
+        history.lastDays(EveryChild, Today, 30);
+        history.mostMissed(EveryChild, 10);
     }
     return timer.nsecsElapsed() / 1e6;
 }
@@ -155,9 +155,9 @@ int main(int argc, char* argv[]) {
         QFile::remove(path);
         Generate(path, days);
         SqliteHistory counted(path);
-        const qint64 questions = counted.progress(Today).isEmpty() ? 0 : [&] {
+        const qint64 questions = counted.progress(EveryChild, Today).isEmpty() ? 0 : [&] {
             qint64 n = 0;
-            for (const ProgressRow& r : counted.progress(Today))
+            for (const ProgressRow& r : counted.progress(EveryChild, Today))
                 n += r.allTime.questions;
             return n;
         }();
@@ -175,7 +175,7 @@ int main(int argc, char* argv[]) {
         {
             QFile out(csv);
             out.open(QIODevice::WriteOnly);
-            SqliteHistory(path).exportCsv(out);
+            SqliteHistory(path).exportCsv(EveryChild, out);
         }
         const double exportMs = timer.nsecsElapsed() / 1e6;
         const long peak = PeakKb() - before;

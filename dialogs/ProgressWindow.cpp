@@ -391,9 +391,9 @@ void ProgressWindow::read() {
             try {
                 figures.empty = history.isEmpty();
                 if (!figures.empty) {
-                    figures.rows = history.progress(today);
-                    figures.days = history.lastDays(today, ChartDays);
-                    figures.missed = history.mostMissed(MissedShown);
+                    figures.rows = history.progress(EveryChild, today);
+                    figures.days = history.lastDays(EveryChild, today, ChartDays);
+                    figures.missed = history.mostMissed(EveryChild, MissedShown);
                 }
             } catch (const NewerHistoryError&) {
                 figures.newer = true;
@@ -540,15 +540,16 @@ void ProgressWindow::ExportClick() {
             try {
                 if (!file.open(QIODevice::WriteOnly))
                     throw SumquillError(file.errorString());
-                const bool whole = history.exportCsv(file, [&](qint64 done, qint64 total) {
-                    QMetaObject::invokeMethod(bar, [bar, done, total] {
-                        bar->setRange(0, 1000);
-                        bar->setValue(total > 0 ? int(1000 * done / total) : 0);
+                const bool whole =
+                    history.exportCsv(EveryChild, file, [&](qint64 done, qint64 total) {
+                        QMetaObject::invokeMethod(bar, [bar, done, total] {
+                            bar->setRange(0, 1000);
+                            bar->setValue(total > 0 ? int(1000 * done / total) : 0);
+                        });
+                        if (ExportStepForTesting)
+                            ExportStepForTesting();
+                        return !Stop.load();
                     });
-                    if (ExportStepForTesting)
-                        ExportStepForTesting();
-                    return !Stop.load();
-                });
                 if (!whole || Stop) {
                     file.cancelWriting();
                     return outcome;

@@ -3,11 +3,11 @@
 #include <QBuffer>
 #include <QStandardPaths>
 
-QByteArray History::exportCsv() {
+QByteArray History::exportCsv(qint64 child) {
     QByteArray csv;
     QBuffer buffer(&csv);
     buffer.open(QIODevice::WriteOnly);
-    exportCsv(buffer);
+    exportCsv(child, buffer);
     return csv;
 }
 

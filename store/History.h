@@ -31,6 +31,8 @@ struct SolvedQuestion {
     double seconds = 0;  // from shown to the right answer
     // The child playing; 0 for the only child there is, or for none.
     qint64 childId = 0;
+    // The set was a practice set of facts the child missed.
+    bool practice = false;
 };
 
 enum class SetEnd { Finished, LeftByBack };
@@ -69,6 +71,18 @@ struct MissedFact {
     int misses = 0; // times it was not right at the first try since then
 };
 
+// One question as kept, for working out what a child should practise.
+struct KeptAnswer {
+    int operation = 0;
+    int level = 0;
+    QString question; // "7 x 8 = ?"
+    QDateTime shown;
+    bool firstTryRight = false;
+};
+
+// Whose answers a reading call sees: one child's id, or every child's.
+inline constexpr qint64 EveryChild = 0;
+
 // Told how many questions of how many are written; answers false to stop.
 using ExportProgress = std::function<bool(qint64 done, qint64 total)>;
 
@@ -97,21 +111,27 @@ public:
     // with something to tell.
     virtual void recordQuestion(const SolvedQuestion& solved) = 0;
     virtual void endSet(const QString& setToken, const QDateTime& ended, SetEnd how) = 0;
+    // A wrong click on question `number` of the set after it was solved: the
+    // question no longer counts as right at the first try, as at the end of a set.
+    virtual void wrongAfterSolved(const QString& setToken, int number) = 0;
 
-    // The figures of the progress window, `today` being the local calendar day.
-    virtual QList<ProgressRow> progress(QDate today) = 0;
-    virtual QList<DayFigures> lastDays(QDate today, int days) = 0;
-    virtual QList<MissedFact> mostMissed(int count) = 0;
-    virtual bool isEmpty() = 0;
+    // The figures of the progress window for `child` (or EveryChild), `today`
+    // being the local calendar day.
+    virtual QList<ProgressRow> progress(qint64 child, QDate today) = 0;
+    virtual QList<DayFigures> lastDays(qint64 child, QDate today, int days) = 0;
+    virtual QList<MissedFact> mostMissed(qint64 child, int count) = 0;
+    virtual bool isEmpty(qint64 child = EveryChild) = 0;
+    // Every question the child answered of one operation, oldest first.
+    virtual QList<KeptAnswer> answers(qint64 child, int operation) = 0;
 
-    // The whole history as CSV, one row a question with its set's columns,
-    // written to `out` as it is read. Returns false when `progress` stopped it
-    // (what was written so far is then the caller's to throw away); throws
-    // SumquillError with the device's message when a write fails.
-    virtual bool exportCsv(QIODevice& out, const ExportProgress& progress = {}) = 0;
-    QByteArray exportCsv();
-    // Empties the history; the file stays.
-    virtual void clear() = 0;
+    // The child's history (or everyone's) as CSV, one row a question with its
+    // set's columns, written to `out` as it is read. Returns false when
+    // `progress` stopped it (what was written so far is then the caller's to
+    // throw away); throws SumquillError with the device's message when a write fails.
+    virtual bool exportCsv(qint64 child, QIODevice& out, const ExportProgress& progress = {}) = 0;
+    QByteArray exportCsv(qint64 child = EveryChild);
+    // Empties the child's history (or everyone's); the file and the children stay.
+    virtual void clear(qint64 child = EveryChild) = 0;
 
     virtual QString fileName() const = 0;
 

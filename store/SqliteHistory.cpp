@@ -719,7 +719,29 @@ void SqliteHistory::endSet(const QString& setToken, const QDateTime& ended, SetE
     });
 }
 
-QList<ProgressRow> SqliteHistory::progress(QDate today) {
+void SqliteHistory::wrongAfterSolved(const QString& /*setToken*/, int /*number*/) {}
+
+QList<KeptAnswer> SqliteHistory::answers(qint64 child, int operation) {
+    return guarded(
+        [&] {
+            QList<KeptAnswer> kept;
+            QSqlQuery query = run(
+                QStringLiteral("SELECT q.operation, q.level, q.question, q.shown, "
+                               "q.first_try_right FROM questions q JOIN sets s ON s.id = q.set_id "
+                               "WHERE q.operation = ? AND (? = 0 OR s.child_id = ?) "
+                               "ORDER BY q.shown, q.id"),
+                {operation, child, child});
+            for (bool more = query.isValid(); more; more = query.next())
+                kept.append({query.value(0).toInt(), query.value(1).toInt(),
+                             query.value(2).toString(),
+                             QDateTime::fromString(query.value(3).toString(), Qt::ISODateWithMs),
+                             query.value(4).toBool()});
+            return kept;
+        },
+        Use::Read);
+}
+
+QList<ProgressRow> SqliteHistory::progress(qint64 /*child*/, QDate today) {
     return guarded(
         [&] {
             QList<ProgressRow> rows;
@@ -754,7 +776,7 @@ QList<ProgressRow> SqliteHistory::progress(QDate today) {
         Use::Read);
 }
 
-QList<DayFigures> SqliteHistory::lastDays(QDate today, int days) {
+QList<DayFigures> SqliteHistory::lastDays(qint64 /*child*/, QDate today, int days) {
     return guarded(
         [&] {
             QList<DayFigures> figures;
@@ -780,7 +802,7 @@ QList<DayFigures> SqliteHistory::lastDays(QDate today, int days) {
         Use::Read);
 }
 
-QList<MissedFact> SqliteHistory::mostMissed(int count) {
+QList<MissedFact> SqliteHistory::mostMissed(qint64 /*child*/, int count) {
     return guarded(
         [&] {
             QList<MissedFact> facts;
@@ -797,7 +819,7 @@ QList<MissedFact> SqliteHistory::mostMissed(int count) {
         Use::Read);
 }
 
-bool SqliteHistory::isEmpty() {
+bool SqliteHistory::isEmpty(qint64 /*child*/) {
     return guarded(
         [&] {
             return !run(QStringLiteral("SELECT EXISTS (SELECT 1 FROM day_figures "
@@ -808,7 +830,7 @@ bool SqliteHistory::isEmpty() {
         Use::Read);
 }
 
-bool SqliteHistory::exportCsv(QIODevice& out, const ExportProgress& progress) {
+bool SqliteHistory::exportCsv(qint64 /*child*/, QIODevice& out, const ExportProgress& progress) {
     return guarded(
         [&] {
             const qint64 total = run(QStringLiteral("SELECT TOTAL(questions) FROM day_figures"))
@@ -859,7 +881,7 @@ bool SqliteHistory::exportCsv(QIODevice& out, const ExportProgress& progress) {
         Use::Read);
 }
 
-void SqliteHistory::clear() {
+void SqliteHistory::clear(qint64 /*child*/) {
     guarded([&] {
         // Without the foreign keys' checks each table is emptied at once
         // rather than row by row; both go in one transaction.

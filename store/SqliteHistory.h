@@ -36,14 +36,16 @@ public:
 
     void recordQuestion(const SolvedQuestion& solved) override;
     void endSet(const QString& setToken, const QDateTime& ended, SetEnd how) override;
-    QList<ProgressRow> progress(QDate today) override;
-    QList<DayFigures> lastDays(QDate today, int days) override;
-    QList<MissedFact> mostMissed(int count) override;
-    bool isEmpty() override;
+    void wrongAfterSolved(const QString& setToken, int number) override;
+    QList<ProgressRow> progress(qint64 child, QDate today) override;
+    QList<DayFigures> lastDays(qint64 child, QDate today, int days) override;
+    QList<MissedFact> mostMissed(qint64 child, int count) override;
+    bool isEmpty(qint64 child = EveryChild) override;
+    QList<KeptAnswer> answers(qint64 child, int operation) override;
     using History::exportCsv;
-    bool exportCsv(QIODevice& out, const ExportProgress& progress = {}) override;
+    bool exportCsv(qint64 child, QIODevice& out, const ExportProgress& progress = {}) override;
     std::unique_ptr<History> openAnother() const override;
-    void clear() override;
+    void clear(qint64 child = EveryChild) override;
     QString fileName() const override { return Path; }
 
     // Counts the figures kept with each write again from the answers, as an

@@ -194,13 +194,13 @@ private slots:
         }
         const QDate today(2026, 3, 30); // 23:30+02:00 on the 30th
 
-        const QList<ProgressRow> rows = history.progress(today);
+        const QList<ProgressRow> rows = history.progress(EveryChild, today);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(Figures(rows[0].allTime), QStringLiteral("7/7/3"));
         QCOMPARE(Figures(rows[0].lastWeek), QStringLiteral("4/4/2"));
 
         QStringList days;
-        for (const DayFigures& d : history.lastDays(today, 30))
+        for (const DayFigures& d : history.lastDays(EveryChild, today, 30))
             days << QStringLiteral("%1 %2 %3/%4")
                         .arg(d.operation)
                         .arg(d.day.toString(Qt::ISODate))
@@ -213,7 +213,7 @@ private slots:
     void progressIsPerOperationAndLevel() {
         SqliteHistory history(Path);
         QVERIFY(history.isEmpty());
-        QVERIFY(history.progress(QDate(2026, 12, 14)).isEmpty());
+        QVERIFY(history.progress(EveryChild, QDate(2026, 12, 14)).isEmpty());
         for (int operation : {4, 2, 2}) {
             SolvedQuestion q = Question(QStringLiteral("op%1").arg(operation),
                                         "2026-12-14T10:00:00.000+01:00", operation);
@@ -224,7 +224,7 @@ private slots:
         }
         QVERIFY(!history.isEmpty());
         QStringList rows;
-        for (const ProgressRow& r : history.progress(QDate(2026, 12, 14)))
+        for (const ProgressRow& r : history.progress(EveryChild, QDate(2026, 12, 14)))
             rows << QStringLiteral("%1.%2 %3 %4")
                         .arg(r.operation)
                         .arg(r.level)
@@ -244,7 +244,7 @@ private slots:
             history.recordQuestion(Question(QStringLiteral("s%1").arg(k),
                                             "2026-12-14T10:00:00.000+01:00", 3, true, fact));
         }
-        const QList<MissedFact> missed = history.mostMissed(10);
+        const QList<MissedFact> missed = history.mostMissed(EveryChild, 10);
         QCOMPARE(missed.size(), 10);
         for (int i = 0; i < 10; ++i) {
             QCOMPARE(missed[i].question, QStringLiteral("%1 x 3 = ?").arg(12 - i));
@@ -441,7 +441,7 @@ private slots:
         };
         for (int i = 0; i < 3; ++i)
             answer();
-        QCOMPARE(history.progress(QDate(2026, 12, 14)).value(0).allTime.questions, 3);
+        QCOMPARE(history.progress(EveryChild, QDate(2026, 12, 14)).value(0).allTime.questions, 3);
 
         if (how == u"delete") {
             QVERIFY(QFile::remove(path));
@@ -479,7 +479,7 @@ private slots:
         if (told)
             QVERIFY2(notices[0].contains(path), qPrintable(notices[0]));
         // The window reads what is at the path too.
-        QCOMPARE(history.progress(QDate(2026, 12, 14)).value(0).allTime.questions, atPath);
+        QCOMPARE(history.progress(EveryChild, QDate(2026, 12, 14)).value(0).allTime.questions, atPath);
         QCOMPARE(Rows(path, QStringLiteral("SELECT COUNT(DISTINCT number) FROM questions")),
                  QStringList{QString::number(atPath)});
         if (elsewhere > 0)
@@ -504,7 +504,7 @@ private slots:
         QVERIFY(!reader.isEmpty()); // the reader finds it first and copies quietly
         SolvedQuestion q = Question(QStringLiteral("next"), "2026-12-14T11:00:00.000+01:00");
         QVERIFY_THROWS_EXCEPTION(HistoryNotice, writer.recordQuestion(q));
-        QCOMPARE(reader.progress(QDate(2026, 12, 14)).value(0).allTime.questions, 5);
+        QCOMPARE(reader.progress(EveryChild, QDate(2026, 12, 14)).value(0).allTime.questions, 5);
         QCOMPARE(Rows(Path, QStringLiteral("SELECT s.token, COUNT(*), s.answered, s.outcome "
                                            "FROM questions q JOIN sets s ON s.id = q.set_id "
                                            "GROUP BY s.id ORDER BY s.id")),
@@ -522,7 +522,7 @@ private slots:
         QCOMPARE(before.size(), 73);
         SqliteHistory history(Path);
         QStringList rows;
-        for (const ProgressRow& r : history.progress(QDate(2026, 11, 30)))
+        for (const ProgressRow& r : history.progress(EveryChild, QDate(2026, 11, 30)))
             rows << QStringLiteral("%1.%2 %3 %4 left %5")
                         .arg(r.operation)
                         .arg(r.level)
@@ -538,7 +538,7 @@ private slots:
         QCOMPARE(Rows(Path, QStringLiteral("SELECT ROUND(TOTAL(play_seconds)) FROM day_figures")),
                  QStringList{"800"});
         QStringList missed;
-        for (const MissedFact& f : history.mostMissed(10))
+        for (const MissedFact& f : history.mostMissed(EveryChild, 10))
             missed << QStringLiteral("%1:%2").arg(f.question).arg(f.misses);
         QCOMPARE(missed, QStringList({"6 x 7 = ?:8", "7 x 8 = ?:6", "12 + 9 = ?:3"}));
         history.recordQuestion(Question(QStringLiteral("after"), "2026-11-30T20:00:00.000+01:00"));
@@ -600,7 +600,7 @@ private slots:
         QCOMPARE(Rows(Path, QStringLiteral("SELECT s.token FROM questions q JOIN sets s "
                                            "ON s.id = q.set_id")),
                  QStringList{"a1"});
-        QCOMPARE(history.progress(QDate(2026, 12, 14)).value(0).allTime.questions, 1);
+        QCOMPARE(history.progress(EveryChild, QDate(2026, 12, 14)).value(0).allTime.questions, 1);
         // With one child left, a set without a child named is that child's.
         history.recordQuestion(Question(QStringLiteral("a2"), "2026-12-14T12:00:00.000+01:00"));
         QCOMPARE(
@@ -640,13 +640,13 @@ private slots:
             }
         }
         QStringList got;
-        for (const MissedFact& f : history.mostMissed(10))
+        for (const MissedFact& f : history.mostMissed(EveryChild, 10))
             got << QStringLiteral("%1:%2").arg(f.question).arg(f.misses);
         QCOMPARE(got.join(u' '), listed);
         // Counted again from the answers, the figures are the same.
         history.rebuildFigures();
         got.clear();
-        for (const MissedFact& f : history.mostMissed(10))
+        for (const MissedFact& f : history.mostMissed(EveryChild, 10))
             got << QStringLiteral("%1:%2").arg(f.question).arg(f.misses);
         QCOMPARE(got.join(u' '), listed);
     }
@@ -661,7 +661,7 @@ private slots:
         history.endSet(QStringLiteral("dst"), At("2026-03-29T03:05:00.000+02:00"),
                        SetEnd::Finished);
         QStringList days;
-        for (const DayFigures& d : history.lastDays(QDate(2026, 3, 29), 7))
+        for (const DayFigures& d : history.lastDays(EveryChild, QDate(2026, 3, 29), 7))
             days << QStringLiteral("%1 sets %2 left %3 seconds %4")
                         .arg(d.day.toString(Qt::ISODate))
                         .arg(d.sets)
@@ -686,7 +686,7 @@ private slots:
         QBuffer out(&csv);
         out.open(QIODevice::WriteOnly);
         QList<qint64> told;
-        QVERIFY(!history.exportCsv(out, [&](qint64 done, qint64 total) {
+        QVERIFY(!history.exportCsv(EveryChild, out, [&](qint64 done, qint64 total) {
             told << done << total;
             return done < 2000;
         }));

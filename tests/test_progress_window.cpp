@@ -80,17 +80,27 @@ public:
     void endSet(const QString& token, const QDateTime& ended, SetEnd how) override {
         Real.endSet(token, ended, how);
     }
-    QList<ProgressRow> progress(QDate today) override { return note(), Real.progress(today); }
-    QList<DayFigures> lastDays(QDate today, int days) override {
-        return note(), Real.lastDays(today, days);
+    void wrongAfterSolved(const QString& token, int number) override {
+        Real.wrongAfterSolved(token, number);
     }
-    QList<MissedFact> mostMissed(int count) override { return note(), Real.mostMissed(count); }
-    bool isEmpty() override { return note(), Real.isEmpty(); }
+    QList<ProgressRow> progress(qint64 child, QDate today) override {
+        return note(), Real.progress(child, today);
+    }
+    QList<DayFigures> lastDays(qint64 child, QDate today, int days) override {
+        return note(), Real.lastDays(child, today, days);
+    }
+    QList<MissedFact> mostMissed(qint64 child, int count) override {
+        return note(), Real.mostMissed(child, count);
+    }
+    bool isEmpty(qint64 child) override { return note(), Real.isEmpty(child); }
+    QList<KeptAnswer> answers(qint64 child, int operation) override {
+        return note(), Real.answers(child, operation);
+    }
     using History::exportCsv;
-    bool exportCsv(QIODevice& out, const ExportProgress& progress) override {
-        return note(), Real.exportCsv(out, progress);
+    bool exportCsv(qint64 child, QIODevice& out, const ExportProgress& progress) override {
+        return note(), Real.exportCsv(child, out, progress);
     }
-    void clear() override { note(), Real.clear(); }
+    void clear(qint64 child) override { note(), Real.clear(child); }
     QString fileName() const override { return Real.fileName(); }
     std::unique_ptr<History> openAnother() const override {
         return std::make_unique<ThreadsSeen>(Real.fileName(), true);
