@@ -6,14 +6,18 @@
 #include "HistoryModule.h"
 #include "HistoryRecorder.h"
 #include "Modules.h"
+#include "Playing.h"
 #include "ProgressModule.h"
 #include "ProgressWords.h"
 #include "SystemSettings.h"
 #include "TForm1.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTimer>
+#include <future>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -32,6 +36,51 @@ History& WrittenHistory() {
         Written.reset(OpenHistoryModule());
     return *Written;
 }
+
+// The history's children, on the thread that writes.
+Children& WrittenChildren() {
+    auto* children = dynamic_cast<Children*>(&WrittenHistory());
+    if (!children)
+        throw SumquillError(QStringLiteral("The history file keeps no children"));
+    return *children;
+}
+
+// Runs `call` on the children where the history is written and waits for
+// its result, or its exception.
+template <typename Call> auto OnWriter(Call call) {
+    using Result = decltype(call(WrittenChildren()));
+    std::promise<Result> promise;
+    std::future<Result> result = promise.get_future();
+    RunOnDiskWriter([&promise, &call] {
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                call(WrittenChildren());
+                promise.set_value();
+            } else {
+                promise.set_value(call(WrittenChildren()));
+            }
+        } catch (...) {
+            promise.set_exception(std::current_exception());
+        }
+    });
+    return result.get();
+}
+
+class WriterChildren : public Children {
+public:
+    QList<Child> children() override {
+        return OnWriter([](Children& kept) { return kept.children(); });
+    }
+    qint64 addChild(const QString& name) override {
+        return OnWriter([&name](Children& kept) { return kept.addChild(name); });
+    }
+    void renameChild(qint64 id, const QString& name) override {
+        OnWriter([id, &name](Children& kept) { kept.renameChild(id, name); });
+    }
+    void removeChild(qint64 id) override {
+        OnWriter([id](Children& kept) { kept.removeChild(id); });
+    }
+};
 
 } // namespace
 
@@ -53,13 +102,21 @@ void OpenProgressWindow(QWidget* parent, const QStringList& lines) {
 }
 
 void KeepHistory(TForm1& window) {
-    auto* recorder =
-        new HistoryRecorder(&WrittenHistory, &ShowErrorBox, &QDateTime::currentDateTime, &window);
+    KeepHistoryIn(window, &WrittenHistory);
+}
+
+void KeepHistoryIn(TForm1& window, std::function<History&()> history) {
+    auto* recorder = new HistoryRecorder(std::move(history), &ShowErrorBox,
+                                         &QDateTime::currentDateTime, &window);
     const QuizSet* quiz = &window.quiz();
     QObject::connect(quiz, &QuizSet::questionShown, recorder, &HistoryRecorder::questionShown);
     QObject::connect(quiz, &QuizSet::questionSolved, recorder, &HistoryRecorder::questionSolved);
     QObject::connect(quiz, &QuizSet::setFinished, recorder, &HistoryRecorder::setFinished);
     QObject::connect(quiz, &QuizSet::setLeft, recorder, &HistoryRecorder::setLeft);
+    if (const Playing* playing = PlayingIn(window)) {
+        recorder->playFor(playing->player());
+        QObject::connect(playing, &Playing::playerChanged, recorder, &HistoryRecorder::playFor);
+    }
     // At quit the answers still waiting are tried a last time; the writer
     // then closes its history, on its own thread, before it ends.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, recorder,
@@ -67,6 +124,17 @@ void KeepHistory(TForm1& window) {
                          recorder->finish();
                          RunOnDiskWriter([] { Written.reset(); });
                      });
+}
+
+Children& HistoryChildren() {
+    static WriterChildren children;
+    return children;
+}
+
+QList<Child> ChildrenAtStart() {
+    if (!QFileInfo::exists(DefaultHistoryPath()))
+        return {};
+    return WrittenChildren().children();
 }
 
 void OpenProgressWindow(TForm1& window) {

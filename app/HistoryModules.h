@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Children.h"
+
 #include <QStringList>
+#include <functional>
 
 class History;
 class QObject;
@@ -22,8 +25,20 @@ History& UserHistory();
 void OpenProgressWindow(QWidget* parent, const QStringList& lines);
 
 // Keeps the sets played in `window` in the history, through a recorder the
-// window owns that follows the window's set.
+// window owns that follows the window's set, for the player of the window's
+// Playing when it has one.
 void KeepHistory(TForm1& window);
+// The same over the history `history` gives, asked for where it is written.
+void KeepHistoryIn(TForm1& window, std::function<History&()> history);
+
+// The children kept in this user's history. Each call runs on the disk
+// writer's thread, behind the answers sent before it, and the caller waits
+// for it: a child is never removed or renamed under a set still being written.
+Children& HistoryChildren();
+
+// The children, read on the disk writer's thread at start: none while there
+// is no history file, which is then neither made nor is its module loaded.
+QList<Child> ChildrenAtStart();
 
 // How long the progress window waits for the answers queued before it opens.
 inline constexpr int ProgressWaitMs = 1000;

@@ -7,6 +7,7 @@
 #include "HistoryModules.h"
 #include "Icons.h"
 #include "MainWindowWiring.h"
+#include "Playing.h"
 #include "Product.h"
 #include "SettingsStore.h"
 #include "SingleCopy.h"
@@ -87,9 +88,11 @@ int RunProgram(int argc, char* argv[]) {
 
     InstallFontSubstitutions();
     TForm1 mainWindow;
-    WireMainWindow(mainWindow, *store, &KeepHistory);
+    WireMainWindow(mainWindow, *store, &KeepHistory, &HistoryChildren);
     // The window measures its first words once it is mapped (see TForm1).
     mainWindow.show();
+    // With two children or more, the child says who plays once the window is there.
+    FindOutWhoPlays(mainWindow, &ChildrenAtStart);
     singleCopy.serve([&mainWindow](const QByteArray& token) { BringToFront(mainWindow, token); });
     // The sound stack loads beside the first frame, in time for the intro's sound.
     PrepareSound();

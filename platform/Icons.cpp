@@ -175,3 +175,49 @@ QIcon OkIcon() {
 QIcon CancelIcon() {
     return Painted(DrawCross);
 }
+
+namespace {
+
+// A child's head and shoulders, `x` from the left, in `colour`.
+void DrawPerson(QPainter& p, qreal x, qreal scale, const QColor& colour) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(QRectF(x + 3 * scale, 16 - 14 * scale, 4 * scale, 4 * scale));
+    p.drawRoundedRect(QRectF(x + 1 * scale, 16 - 9 * scale, 8 * scale, 8 * scale), 3 * scale,
+                      3 * scale);
+}
+
+} // namespace
+
+QIcon PlayerIcon() {
+    return Themed("user-identity", [](QPainter& p) {
+        DrawPerson(p, 3, 1.0, QColor(0x2A, 0x6F, 0xD6));
+        // A small question of who: a dot beside the head.
+        p.setBrush(QColor(0xE0, 0x8A, 0x00));
+        p.drawEllipse(QRectF(12, 2, 3, 3));
+    });
+}
+
+QIcon ChildrenIcon() {
+    return Themed("system-users", [](QPainter& p) {
+        DrawPerson(p, 0, 0.85, QColor(0x2A, 0x6F, 0xD6));
+        DrawPerson(p, 7.5, 0.85, QColor(0x1B, 0x8A, 0x2E));
+    });
+}
+
+QIcon PinIcon() {
+    return Themed("dialog-password", [](QPainter& p) {
+        // A padlock.
+        p.setBrush(Qt::NoBrush);
+        p.setPen(Stroke(QColor(0x50, 0x50, 0x60), 1.8));
+        p.drawArc(QRectF(4.5, 1.5, 7, 9), 0, 180 * 16);
+        p.drawLine(QPointF(4.5, 6), QPointF(4.5, 8));
+        p.drawLine(QPointF(11.5, 6), QPointF(11.5, 8));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xE0, 0xA8, 0x20));
+        p.drawRoundedRect(QRectF(2.5, 7.5, 11, 7.5), 1.2, 1.2);
+        p.setBrush(QColor(0x50, 0x50, 0x60));
+        p.drawEllipse(QRectF(7, 9.5, 2, 2));
+        p.drawRect(QRectF(7.6, 11, 0.8, 2.5));
+    });
+}

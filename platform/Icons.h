@@ -12,6 +12,9 @@ QIcon AboutIcon();    // the about entry
 QIcon PlayIcon();     // a sound row's play button
 QIcon OkIcon();       // a green check mark
 QIcon CancelIcon();   // a red cross
+QIcon PlayerIcon();   // the entry that asks who is playing
+QIcon ChildrenIcon(); // the children entry
+QIcon PinIcon();      // the grown-ups' PIN entry
 
 // The program's own icon: the windows, the about dialog and the desktop entry.
 QIcon AppIcon();

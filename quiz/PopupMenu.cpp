@@ -16,11 +16,19 @@
 
 using namespace MainWindowLayout;
 
+namespace {
+
+// The entry's property that holds what follows its line.
+constexpr const char* CaptionSuffix = "captionSuffix";
+
+} // namespace
+
 void TForm1::setPopupEntries(const QList<PopupEntry>& entries) {
     for (const PopupEntry& entry : entries) {
         QAction* action = PopupMenu->addAction(entry.icon, QString());
         action->setObjectName(entry.name);
         action->setData(entry.line);
+        action->setProperty(CaptionSuffix, entry.suffix);
         connect(action, &QAction::triggered, this,
                 Guarded([this, open = entry.open] { openMenuDialog(open); }));
         PopupEntries << action;
@@ -38,7 +46,7 @@ QAction* TForm1::popupEntry(const QString& name) const {
 void TForm1::LabelPopupMenu() {
     PopupMenu->setAccessibleName(line(PackLine::Menu));
     for (QAction* entry : PopupEntries)
-        entry->setText(line(entry->data().toInt()) + QStringLiteral("..."));
+        entry->setText(line(entry->data().toInt()) + entry->property(CaptionSuffix).toString());
 }
 
 void TForm1::BitBtn1Click() {

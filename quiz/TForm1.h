@@ -38,12 +38,14 @@ enum class Screen {
 
 // An entry of the popup menu: its name as the designer gave it, its picture,
 // the pack line that names it, and what choosing it opens. The window labels
-// its entries; what they open is wired from outside.
+// its entries; what they open is wired from outside. The dots say that a
+// dialog follows; a line that is a question does without them.
 struct PopupEntry {
     QString name;
     QIcon icon;
     int line;
     std::function<void()> open;
+    QString suffix = QStringLiteral("...");
 };
 
 // The main window: the operation menu, the level menu and the question screen,

@@ -167,10 +167,13 @@ void HistoryRecorder::questionShown(int operation, int level, const QString& que
         SetStarted = Now();
         SetWritten = false;
         Number = 0;
+        SetKept = !PlayingNow || !PlayingNow->isGuest();
+        SetChild = PlayingNow && PlayingNow->child ? PlayingNow->child->id : 0;
     }
     Current = SolvedQuestion{};
     Current.setToken = SetToken;
     Current.setStarted = SetStarted;
+    Current.childId = SetChild;
     Current.operation = operation;
     Current.level = level;
     Current.number = ++Number;
@@ -185,6 +188,8 @@ void HistoryRecorder::questionSolved(int wrongClicks) {
     if (!OnView)
         return;
     OnView = false;
+    if (!SetKept)
+        return;
     Current.wrongClicks = wrongClicks;
     Current.firstTryRight = wrongClicks == 0;
     Current.seconds = SinceShown.elapsed() / 1000.0;
@@ -208,6 +213,10 @@ void HistoryRecorder::endSet(SetEnd how) {
     SetToken.clear();
     SetWritten = false;
     OnView = false;
+}
+
+void HistoryRecorder::playFor(const std::optional<Player>& player) {
+    PlayingNow = player;
 }
 
 void HistoryRecorder::retry() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "History.h"
+#include "Player.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -48,6 +49,10 @@ public:
     void setFinished();
     void setLeft();
 
+    // Whose sets are kept from the next set on: nothing for the only child
+    // there is, a child for that child, the guest for no one.
+    void playFor(const std::optional<Player>& player);
+
     // Tries again what waits; the timer calls it while anything does.
     void retry();
     // The last attempt, at quit: what still cannot be written is told with
@@ -77,4 +82,7 @@ private:
     SolvedQuestion Current;
     QElapsedTimer SinceShown;
     bool OnView = false; // a question is on view and not yet solved
+    std::optional<Player> PlayingNow;
+    bool SetKept = true; // the set under way is not the guest's
+    qint64 SetChild = 0;
 };
