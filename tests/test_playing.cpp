@@ -92,8 +92,7 @@ public:
                           DefaultText(setting, env.programDirectory()));
         file.setValue(SectionOf(Setting::LanguagePack) + u'/' + NameOf(Setting::LanguagePack),
                       QStringLiteral(SUMQUILL_DATA_DIR "/english.lng"));
-        file.setValue(SectionOf(Setting::AnimatedButtons) + u'/' +
-                          NameOf(Setting::AnimatedButtons),
+        file.setValue(SectionOf(Setting::AnimatedButtons) + u'/' + NameOf(Setting::AnimatedButtons),
                       QStringLiteral("No"));
         file.sync();
         store = OpenSettingsStore();
@@ -153,12 +152,10 @@ private slots:
         const QString dash = QStringLiteral(" \u2014 ");
         QTest::newRow("no child") << QList<Child>{} << QString() << false << Caption << false;
         QTest::newRow("one child") << QList<Child>{anna} << QString() << false << Caption << true;
-        QTest::newRow("two, the second chosen")
-            << QList<Child>{anna, ben} << QStringLiteral("Ben") << true << Caption + dash + "Ben"
-            << true;
-        QTest::newRow("two, the guest chosen")
-            << QList<Child>{anna, ben} << QStringLiteral("Guest") << true
-            << Caption + dash + "Guest" << true;
+        QTest::newRow("two, the second chosen") << QList<Child>{anna, ben} << QStringLiteral("Ben")
+                                                << true << Caption + dash + "Ben" << true;
+        QTest::newRow("two, the guest chosen") << QList<Child>{anna, ben} << QStringLiteral("Guest")
+                                               << true << Caption + dash + "Guest" << true;
         QTest::newRow("two, closed without a choice")
             << QList<Child>{anna, ben} << QString() << true << Caption + dash + "Anna" << true;
     }
@@ -269,7 +266,8 @@ private slots:
         PlayingFixture f;
         f.start({Kid(4, QStringLiteral("Anna"))});
         ModalAnswerer answerer(Choose(QStringLiteral("Ben")));
-        f.playing().childrenChanged({Kid(4, QStringLiteral("Anna")), Kid(7, QStringLiteral("Ben"))});
+        f.playing().childrenChanged(
+            {Kid(4, QStringLiteral("Anna")), Kid(7, QStringLiteral("Ben"))});
         QCOMPARE(answerer.seen, QStringList{"WhoIsPlaying"});
         QCOMPARE(f.playing().player()->child->id, 7);
     }
