@@ -34,6 +34,9 @@ MENU_CLICK = (60, 143)
 ADD_CLICK = (60, 23)
 LEVEL_ONE_CLICK = (70, 42)
 BACK_CLICK = (51, 140)
+# Points of the operation menu at rest: on a control (True) or the background (False).
+OPERATION_MENU = {(14, 14): True, (94, 54): True, (254, 134): True, (14, 134): True,
+                  (200, 60): False, (300, 75): False}
 # The popup's entries in order; "Who is playing?" only once there are children.
 SETTINGS, PROGRESS, ABOUT, WHO_ENTRY, CHILDREN_ENTRY = range(1, 6)
 
@@ -172,6 +175,8 @@ def run(work, executable):
         if first not in ("Anna", "Ben"):
             fail(f"the title {session.title()!r} names no child")
         second = "Ben" if first == "Anna" else "Anna"
+        wait_for("the operation menu to be drawn again",
+                 lambda: screen.shows(session.main[3:5], OPERATION_MENU), TIMEOUT, 0.05)
         shot(screen, "main-window-with-child")
         session.play_set()
 
