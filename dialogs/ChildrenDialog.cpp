@@ -9,6 +9,7 @@
 #include "PackLines.h"
 #include "Pickers.h"
 #include "ProgressWords.h"
+#include "SystemSettings.h"
 #include "WindowPlacement.h"
 
 #include <QLabel>
@@ -95,6 +96,11 @@ void ChildrenDialog::createControls() {
     AddButton->setDefault(true);
     RenameButton = NewButton(this, RenameRect, line(Rename));
     RemoveButton = NewButton(this, RemoveRect, line(Remove));
+    // A school's administrator may take removing away from pupils.
+    if (RemovingChildrenLocked()) {
+        RemoveButton->setEnabled(false);
+        RemoveButton->setToolTip(line(PackLine::SetByAdministrator));
+    }
     Message = new QLabel(this);
     Message->setGeometry(MessageRect);
     Message->setWordWrap(true);
@@ -202,6 +208,8 @@ void ChildrenDialog::RenameClick() {
 }
 
 void ChildrenDialog::RemoveClick() {
+    if (RemovingChildrenLocked())
+        return;
     const auto child = selectedChild();
     if (!child) {
         tell(line(ChooseChild));

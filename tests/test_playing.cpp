@@ -81,6 +81,14 @@ ModalAnswerer::Answer Choose(const QString& name) {
     };
 }
 
+// What the window last had the screen reader say, if anything.
+QString Announced(const QWidget& window) {
+    for (const QWidget* widget : window.findChildren<QWidget*>())
+        if (widget->accessibleName().endsWith(QStringLiteral(" is playing.")))
+            return widget->accessibleName();
+    return QString();
+}
+
 // A main window wired as the program wires it, over a history file and a
 // children list of the test's own.
 class PlayingFixture : public RecordingFakes {
@@ -147,17 +155,23 @@ private slots:
         QTest::addColumn<bool>("asked");
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("choiceOffered");
+        QTest::addColumn<QString>("said");
         const Child anna = Kid(4, QStringLiteral("Anna"));
         const Child ben = Kid(7, QStringLiteral("Ben"));
         const QString dash = QStringLiteral(" \u2014 ");
-        QTest::newRow("no child") << QList<Child>{} << QString() << false << Caption << false;
-        QTest::newRow("one child") << QList<Child>{anna} << QString() << false << Caption << true;
-        QTest::newRow("two, the second chosen") << QList<Child>{anna, ben} << QStringLiteral("Ben")
-                                                << true << Caption + dash + "Ben" << true;
-        QTest::newRow("two, the guest chosen") << QList<Child>{anna, ben} << QStringLiteral("Guest")
-                                               << true << Caption + dash + "Guest" << true;
+        QTest::newRow("no child") << QList<Child>{} << QString() << false << Caption << false
+                                  << QString();
+        QTest::newRow("one child")
+            << QList<Child>{anna} << QString() << false << Caption << true << QString();
+        QTest::newRow("two, the second chosen")
+            << QList<Child>{anna, ben} << QStringLiteral("Ben") << true << Caption + dash + "Ben"
+            << true << QStringLiteral("Ben is playing.");
+        QTest::newRow("two, the guest chosen")
+            << QList<Child>{anna, ben} << QStringLiteral("Guest") << true
+            << Caption + dash + "Guest" << true << QStringLiteral("Guest is playing.");
         QTest::newRow("two, closed without a choice")
-            << QList<Child>{anna, ben} << QString() << true << Caption + dash + "Anna" << true;
+            << QList<Child>{anna, ben} << QString() << true << Caption + dash + "Anna" << true
+            << QStringLiteral("Anna is playing.");
     }
     void startAsksOnlyWithTwoChildren() {
         QFETCH(QList<Child>, children);
@@ -169,6 +183,8 @@ private slots:
         QFETCH(bool, asked);
         QCOMPARE(answerer.seen, asked ? QStringList{"WhoIsPlaying"} : QStringList{});
         QTEST(f.w().windowTitle(), "title");
+        // The screen reader hears who plays, once there is someone to name.
+        QTEST(Announced(f.w()), "said");
         QTEST(f.choiceEntry()->isVisible(), "choiceOffered");
         QCOMPARE(f.choiceEntry()->text(), QStringLiteral("Who is playing?"));
         // The settings dialog is given the caption, not the player.

@@ -9,14 +9,20 @@
 #include "PackLines.h"
 #include "Pickers.h"
 #include "Player.h"
+#include "Product.h"
 #include "WhoIsPlaying.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
 
@@ -325,6 +331,26 @@ private slots:
         QCOMPARE(Family.names().contains(QStringLiteral("Мирослава")), !removed);
         QCOMPARE(dialog.changed(), removed);
         QCOMPARE(ListTexts(*dialog.list()), Family.names());
+    }
+
+    // A school's administrator took removing away: the button is off, saying
+    // why, and no click gets past it to the gate.
+    void removingLockedBySchool() {
+        QTemporaryDir system;
+        QFile locks(system.filePath(QStringLiteral(SUMQUILL_SETTINGS_FILE)));
+        QFileInfo(locks).dir().mkpath(QStringLiteral("."));
+        QVERIFY(locks.open(QIODevice::WriteOnly));
+        locks.write("[Administrator]\nLocked=Children/Remove\n");
+        locks.close();
+        qputenv("XDG_CONFIG_DIRS", system.path().toUtf8());
+        const auto unlock = qScopeGuard([] { qunsetenv("XDG_CONFIG_DIRS"); });
+        ChildrenDialog dialog(nullptr, Family, EnglishPack(), Gate);
+        QVERIFY(!dialog.removeButton()->isEnabled());
+        QCOMPARE(dialog.removeButton()->toolTip(), English(PackLine::SetByAdministrator));
+        dialog.list()->setCurrentRow(2);
+        dialog.RemoveClick();
+        QCOMPARE(Gate.Asked, 0);
+        QCOMPARE(Family.Kept.size(), 3);
     }
 };
 
