@@ -148,8 +148,8 @@ void Playing::show(const std::optional<Player>& player, bool announce) {
 }
 
 void Playing::startWith(const QList<Child>& children) {
-    // Chosen already from the menu while the children were read.
-    if (Started || Current)
+    // The children dialog, opened while they were read, has seen to it.
+    if (Started)
         return;
     // Asked over a dialog opened meanwhile, the choice would hide behind it.
     if (QApplication::activeModalWidget()) {
@@ -186,8 +186,10 @@ void Playing::childrenChanged(const QList<Child>& children) {
     if (Current) {
         for (const Child& child : children)
             if (child.id == Current->child->id) {
-                if (child.name != Current->child->name)
+                if (child.name != Current->child->name) {
                     show(Player{child}, false);
+                    emit playerChanged(Current);
+                }
                 return;
             }
     }

@@ -77,11 +77,19 @@ class Session:
         before = len(self.screen.windows())
         self.click(MENU_CLICK)
         self.screen.wait_more_windows(before, "the popup menu", TIMEOUT)
+        time.sleep(0.3)  # the popup takes the keyboard just after it shows
         self.keys(*["Down"] * downs, "Return")
+
+    def has_keyboard(self, title):
+        """Waits for the window titled TITLE, until it has the keyboard: keys
+        sent sooner go to the window before it."""
+        window = self.screen.find(title, TIMEOUT)
+        wait_for(f"{title!r} to take the keyboard",
+                 lambda: self.screen.focus() == window[0].id, TIMEOUT, 0.05)
 
     def choose(self, downs, shot_name=None):
         """In the question who is playing, the choice DOWNS below the first."""
-        self.screen.find(WHO, TIMEOUT)
+        self.has_keyboard(WHO)
         if shot_name:
             time.sleep(0.3)  # drawn
             shot(self.screen, shot_name)
@@ -163,7 +171,7 @@ def run(work, executable):
 
         # A grown-up adds two children; the program then asks who plays.
         session.popup_entry(CHILDREN_ENTRY - 1)  # "Who is playing?" is not offered yet
-        screen.find(CHILDREN, TIMEOUT)
+        session.has_keyboard(CHILDREN)
         for name in ("Anna", "Ben"):
             screen.type_text(name, 0.01)
             session.keys("Return")  # Add, the dialog's default button
