@@ -1,13 +1,14 @@
 #include "HistoryModules.h"
 
+#include "Children.h"
 #include "DiskWriter.h"
 #include "ErrorBox.h"
 #include "History.h"
 #include "HistoryModule.h"
 #include "HistoryRecorder.h"
 #include "Modules.h"
+#include "PackLines.h"
 #include "ProgressModule.h"
-#include "ProgressWords.h"
 #include "SystemSettings.h"
 #include "TForm1.h"
 
@@ -48,8 +49,10 @@ History& UserHistory() {
 void OpenProgressWindow(QWidget* parent, const QStringList& lines) {
     History& history = UserHistory();
     const QString title = ApplicationTitle();
+    ProgressSetup setup;
+    setup.children = dynamic_cast<Children*>(&history);
     SUMQUILL_MODULE_ENTRY(QStringLiteral("progress"), SumquillShowProgress)
-    (parent, &history, &lines, &title);
+    (parent, &history, &lines, &title, &setup);
 }
 
 void KeepHistory(TForm1& window) {
@@ -75,7 +78,7 @@ void OpenProgressWindow(TForm1& window) {
     if (DiskWriter* writer = ProgramDiskWriter())
         writer->drain(ProgressWaitMs);
     QStringList lines;
-    for (int n = 0; n <= ProgressWords.back().line; ++n)
+    for (int n = 0; n <= PackLine::LastShipped; ++n)
         lines << window.line(n);
     OpenProgressWindow(&window, lines);
 }

@@ -4,7 +4,6 @@
 #include "HistoryModules.h"
 #include "Icons.h"
 #include "PackLines.h"
-#include "ProgressWords.h"
 #include "TForm1.h"
 #include "TForm2.h"
 #include "TForm4.h"
@@ -22,7 +21,7 @@ void WireMainWindow(TForm1& window, SettingsStore& store,
     window.setPopupEntries({
         {QStringLiteral("Settings1"), SettingsIcon(), PackLine::Settings,
          [&window, &store] { NewSettingsDialog(window, store)->exec(); }},
-        {QStringLiteral("Progress1"), ProgressIcon(), ProgressTitleLine,
+        {QStringLiteral("Progress1"), ProgressIcon(), PackLine::Progress::Title,
          [&window] { OpenProgressWindow(window); }},
         {QStringLiteral("About1"), AboutIcon(), PackLine::About,
          [&window] { NewAboutDialog(window)->exec(); }},
