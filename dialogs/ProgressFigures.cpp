@@ -137,13 +137,15 @@ void ProgressWindow::fillChildren(const Figures& figures) {
         for (const DayFigures& day : figures.days)
             if (day.questions > 0 && (!lastPlayed.isValid() || day.day > lastPlayed.date()))
                 lastPlayed = day.day.startOfDay();
+    // The day in words and the time as the clock shows it, without seconds.
+    const QDateTime local = lastPlayed.toLocalTime();
+    const QString day = Locale.toString(local.date(), QLocale::LongFormat);
     const QString when =
-        !lastPlayed.isValid()
-            ? line(PackLine::Figures::NotPlayedYet)
+        !lastPlayed.isValid() ? line(PackLine::Figures::NotPlayedYet)
+        : figures.children.isEmpty()
+            ? line(PackLine::Figures::LastPlayedOn).arg(day)
             : line(PackLine::Figures::LastPlayedOn)
-                  .arg(figures.children.isEmpty()
-                           ? Locale.toString(lastPlayed.date(), QLocale::LongFormat)
-                           : Locale.toString(lastPlayed.toLocalTime(), QLocale::LongFormat));
+                  .arg(day + u' ' + Locale.toString(local.time(), QLocale::ShortFormat));
     ShowWords(*LastPlayed, when);
 }
 
