@@ -199,11 +199,14 @@ void ProgressWindow::createFigures() {
                             line(QuestionsColumn) + lastWeek,
                             line(FirstTryColumn) + lastWeek};
     Table->setColumnCount(int(heads.size()));
-    // A head wraps over the four lines its height holds.
+    // A head wraps over the five lines its height holds.
     for (int c = 0; c < int(heads.size()); ++c)
-        Table->setHorizontalHeaderItem(c, WordsCell(heads[c], *Table, 4));
+        Table->setHorizontalHeaderItem(c, WordsCell(heads[c], *Table, 5));
     Table->horizontalHeader()->setFixedHeight(TableHeaderHeight);
     Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // A level is a figure: its room goes to the columns of words.
+    Table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    Table->horizontalHeader()->resizeSection(1, LevelColumnWidth);
     Table->setAccessibleName(line(Title));
 
     ChartChoice = new QComboBox(this);

@@ -39,7 +39,7 @@ class ProgressWindow : public QDialog {
 public:
     // Where the school's class view is offered, when it is: beside Close,
     // sharing its room with the export's progress.
-    static constexpr QRect ClassButtonPlace{598, 618, 80, 30};
+    static constexpr QRect ClassButtonPlace{598, 630, 80, 30};
 
     // `lines` is the pack as the main window reads it; `today` the local
     // calendar day the figures count back from; dates are written in `locale`,

@@ -16,32 +16,33 @@ class QTableWidgetItem;
 
 // In client pixels.
 namespace ProgressLayout {
-inline constexpr QSize ClientSize{800, 656};
+inline constexpr QSize ClientSize{800, 668};
 inline constexpr QRect ChildLabelRect{8, 8, 80, 26};
 inline constexpr QRect ChildRect{92, 8, 240, 26};
 inline constexpr QRect LastPlayedRect{344, 8, 448, 26};
-inline constexpr QRect TableRect{8, 42, 784, 150};
-inline constexpr QRect ChartChoiceRect{8, 200, 300, 26};
-inline constexpr QRect ChartRect{8, 230, 464, 240};
-inline constexpr QRect PractiseHeadingRect{480, 200, 312, 20};
-inline constexpr QRect PractiseRuleRect{480, 220, 312, 48};
-inline constexpr QRect PractiseRect{480, 270, 312, 142};
-inline constexpr QRect PractiseButtonRect{480, 416, 312, 28};
-inline constexpr QRect PlayedHeadingRect{8, 478, 464, 20};
-inline constexpr QRect PlayedRect{8, 498, 464, 112};
-inline constexpr QRect LearnedHeadingRect{480, 452, 312, 20};
-inline constexpr QRect LearnedRect{480, 472, 312, 138};
+inline constexpr QRect TableRect{8, 42, 784, 162};
+inline constexpr QRect ChartChoiceRect{8, 212, 300, 26};
+inline constexpr QRect ChartRect{8, 242, 464, 240};
+inline constexpr QRect PractiseHeadingRect{480, 212, 312, 20};
+inline constexpr QRect PractiseRuleRect{480, 232, 312, 48};
+inline constexpr QRect PractiseRect{480, 282, 312, 142};
+inline constexpr QRect PractiseButtonRect{480, 428, 312, 28};
+inline constexpr QRect PlayedHeadingRect{8, 490, 464, 20};
+inline constexpr QRect PlayedRect{8, 510, 464, 112};
+inline constexpr QRect LearnedHeadingRect{480, 464, 312, 20};
+inline constexpr QRect LearnedRect{480, 484, 312, 138};
 inline constexpr QRect EmptyRect{40, 120, 720, 120};
-inline constexpr QRect ExportRect{8, 618, 140, 30};
-inline constexpr QRect ClearRect{156, 618, 170, 30};
-inline constexpr QRect StatusRect{334, 618, 340, 30};
-inline constexpr QRect CloseRect{686, 618, 106, 30};
+inline constexpr QRect ExportRect{8, 630, 140, 30};
+inline constexpr QRect ClearRect{156, 630, 170, 30};
+inline constexpr QRect StatusRect{334, 630, 340, 30};
+inline constexpr QRect CloseRect{686, 630, 106, 30};
 // While an export or a clear runs, in the status's place.
-inline constexpr QRect ProgressRect{334, 622, 256, 22};
-inline constexpr QRect CancelRect{598, 618, 80, 30};
-// Room for a column's words on up to four lines.
-inline constexpr int TableHeaderHeight = 60;
+inline constexpr QRect ProgressRect{334, 634, 256, 22};
+inline constexpr QRect CancelRect{598, 630, 80, 30};
+// Room for a column's words on up to five lines.
+inline constexpr int TableHeaderHeight = 72;
 inline constexpr int MissedColumnWidth = 80;
+inline constexpr int LevelColumnWidth = 56;
 
 inline constexpr int OperationCount = 4;
 // Days, then weeks, in the table of time played.
