@@ -3,11 +3,13 @@
 //   bench_progress_screenshots [PACK.lng]
 // The history is written through SqliteHistory in a temporary folder.
 
+#include "DialogLanguage.h"
 #include "LanguagePack.h"
 #include "ProgressWindow.h"
 #include "SqliteHistory.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -22,15 +24,14 @@ struct Plan {
     double rightAtFirst; // chance of a question right at the first try
 };
 
+// A question from a small set of facts, so that facts come back and can be learned.
 QString Question(QRandomGenerator& random, int operation, int level) {
-    const auto digit = [&] { return int(random.bounded(1, 10)); };
-    const auto twoDigits = [&] { return int(random.bounded(10, 100)); };
-    int left = level == 1 ? digit() : twoDigits();
-    int right = level == 3 ? twoDigits() : digit();
+    int left = level == 1 ? int(random.bounded(2, 7)) : int(random.bounded(10, 15));
+    int right = int(random.bounded(2, 6));
     if (operation == 2 && left <= right)
         std::swap(left, right), ++left;
     if (operation == 4)
-        left = right * (level == 1 ? digit() : int(random.bounded(2, 12)));
+        left *= right;
     const char* signs = "+-x:";
     return QStringLiteral("%1 %2 %3 = ?").arg(left).arg(QChar(signs[operation - 1])).arg(right);
 }
@@ -82,9 +83,12 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const QString pack = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                  : QStringLiteral(SUMQUILL_DATA_DIR "/english.lng");
     LanguageLines lines;
-    LoadLanguagePack(lines, argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                     : QStringLiteral(SUMQUILL_DATA_DIR "/english.lng"));
+    LoadLanguagePack(lines, pack);
+    // Dates in the pack's language, as the program notes it.
+    NoteDialogLanguage(pack);
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
@@ -109,7 +113,8 @@ int main(int argc, char** argv) {
         window.waitUntilIdle();
         window.show();
         QApplication::processEvents();
-        const QString file = QStringLiteral("/tmp/sumquill-progress-%1.png").arg(plans[i].name);
+        const QString file = QStringLiteral("/tmp/sumquill-progress-%1-%2.png")
+                                 .arg(plans[i].name, QFileInfo(pack).baseName());
         if (!window.grab().save(file))
             return 1;
         std::printf("%s\n", qPrintable(file));

@@ -85,6 +85,7 @@ QStringList DrawShareChart(QChart& chart, const QList<DayFigures>& days, Operati
     for (const QList<DayFigures>& run : ChartRuns(days, shown)) {
         auto* series = new QLineSeries;
         series->setPointsVisible(true);
+        series->setMarkerSize(5);
         QList<qreal> positions;
         QStringList tips;
         for (const DayFigures& day : run) {

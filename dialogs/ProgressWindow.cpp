@@ -203,10 +203,10 @@ void ProgressWindow::createFigures() {
     for (int c = 0; c < int(heads.size()); ++c)
         Table->setHorizontalHeaderItem(c, WordsCell(heads[c], *Table, 5));
     Table->horizontalHeader()->setFixedHeight(TableHeaderHeight);
-    Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    // A level is a figure: its room goes to the columns of words.
-    Table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
-    Table->horizontalHeader()->resizeSection(1, LevelColumnWidth);
+    Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    for (int c = 0; c < int(TableColumnWidths.size()); ++c)
+        Table->horizontalHeader()->resizeSection(c, TableColumnWidths[size_t(c)]);
+    Table->horizontalHeader()->setStretchLastSection(true);
     Table->setAccessibleName(line(Title));
 
     ChartChoice = new QComboBox(this);

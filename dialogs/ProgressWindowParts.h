@@ -24,8 +24,8 @@ inline constexpr QRect TableRect{8, 42, 784, 162};
 inline constexpr QRect ChartChoiceRect{8, 212, 300, 26};
 inline constexpr QRect ChartRect{8, 242, 464, 240};
 inline constexpr QRect PractiseHeadingRect{480, 212, 312, 20};
-inline constexpr QRect PractiseRuleRect{480, 232, 312, 48};
-inline constexpr QRect PractiseRect{480, 282, 312, 142};
+inline constexpr QRect PractiseRuleRect{480, 232, 312, 62};
+inline constexpr QRect PractiseRect{480, 296, 312, 128};
 inline constexpr QRect PractiseButtonRect{480, 428, 312, 28};
 inline constexpr QRect PlayedHeadingRect{8, 490, 464, 20};
 inline constexpr QRect PlayedRect{8, 510, 464, 112};
@@ -42,7 +42,10 @@ inline constexpr QRect CancelRect{598, 630, 80, 30};
 // Room for a column's words on up to five lines.
 inline constexpr int TableHeaderHeight = 72;
 inline constexpr int MissedColumnWidth = 80;
-inline constexpr int LevelColumnWidth = 56;
+// The table's columns: the operation, the level, then for all time and the
+// last seven days sets, sets left by Back, questions and the share right,
+// whose heads are the longest; room is kept for a scroll bar.
+inline constexpr std::array<int, 10> TableColumnWidths{82, 56, 74, 74, 74, 91, 74, 74, 74, 91};
 
 inline constexpr int OperationCount = 4;
 // Days, then weeks, in the table of time played.
