@@ -1,14 +1,15 @@
 #include "HistoryModules.h"
 
+#include "Children.h"
 #include "DiskWriter.h"
 #include "ErrorBox.h"
 #include "History.h"
 #include "HistoryModule.h"
 #include "HistoryRecorder.h"
 #include "Modules.h"
+#include "PackLines.h"
 #include "Playing.h"
 #include "ProgressModule.h"
-#include "ProgressWords.h"
 #include "SystemSettings.h"
 #include "TForm1.h"
 
@@ -94,11 +95,12 @@ History& UserHistory() {
     return *Opened;
 }
 
-void OpenProgressWindow(QWidget* parent, const QStringList& lines) {
+void OpenProgressWindow(QWidget* parent, const QStringList& lines, ProgressSetup setup) {
     History& history = UserHistory();
     const QString title = ApplicationTitle();
+    setup.children = dynamic_cast<Children*>(&history);
     SUMQUILL_MODULE_ENTRY(QStringLiteral("progress"), SumquillShowProgress)
-    (parent, &history, &lines, &title);
+    (parent, &history, &lines, &title, &setup);
 }
 
 void KeepHistory(TForm1& window) {
@@ -143,9 +145,15 @@ void OpenProgressWindow(TForm1& window) {
     if (DiskWriter* writer = ProgramDiskWriter())
         writer->drain(ProgressWaitMs);
     QStringList lines;
-    for (int n = 0; n <= ProgressWords.back().line; ++n)
+    for (int n = 0; n <= PackLine::LastShipped; ++n)
         lines << window.line(n);
-    OpenProgressWindow(&window, lines);
+    ProgressSetup setup;
+    if (Playing* playing = PlayingIn(window)) {
+        if (const std::optional<Player>& player = playing->player(); player && player->child)
+            setup.firstChild = player->child->id;
+        setup.gate = &playing->gate();
+    }
+    OpenProgressWindow(&window, lines, std::move(setup));
 }
 
 void SendHistoryToSchool(QObject& owner) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Children.h"
+#include "ProgressSetup.h"
 
 #include <QStringList>
 #include <functional>
@@ -22,7 +23,7 @@ History& UserHistory();
 
 // The progress window over this user's history, shown modally; `lines` are
 // the pack as the main window reads it.
-void OpenProgressWindow(QWidget* parent, const QStringList& lines);
+void OpenProgressWindow(QWidget* parent, const QStringList& lines, ProgressSetup setup = {});
 
 // Keeps the sets played in `window` in the history, through a recorder the
 // window owns that follows the window's set, for the player of the window's

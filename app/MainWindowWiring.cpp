@@ -5,7 +5,6 @@
 #include "Icons.h"
 #include "PackLines.h"
 #include "Playing.h"
-#include "ProgressWords.h"
 #include "TForm1.h"
 #include "TForm2.h"
 #include "TForm4.h"
@@ -30,7 +29,7 @@ void WireMainWindow(TForm1& window, SettingsStore& store,
              if (playing->gate().allows(&window))
                  NewSettingsDialog(window, store)->exec();
          }},
-        {QStringLiteral("Progress1"), ProgressIcon(), ProgressTitleLine,
+        {QStringLiteral("Progress1"), ProgressIcon(), PackLine::Progress::Title,
          [&window] { OpenProgressWindow(window); }},
         {QStringLiteral("About1"), AboutIcon(), PackLine::About,
          [&window] { NewAboutDialog(window)->exec(); }},

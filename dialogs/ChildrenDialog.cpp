@@ -8,7 +8,6 @@
 #include "Fonts.h"
 #include "PackLines.h"
 #include "Pickers.h"
-#include "ProgressWords.h"
 #include "SystemSettings.h"
 #include "WindowPlacement.h"
 
@@ -106,7 +105,7 @@ void ChildrenDialog::createControls() {
     Message->setWordWrap(true);
     Message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     PinButton = NewButton(this, PinRect, line(PinTitle));
-    CloseButton = NewButton(this, CloseRect, line(CloseLine));
+    CloseButton = NewButton(this, CloseRect, line(PackLine::Progress::Close));
     setTabOrder(List, NameEdit);
     setTabOrder(NameEdit, AddButton);
     setTabOrder(AddButton, RenameButton);

@@ -4,10 +4,10 @@
 #include "Colours.h"
 #include "Error.h"
 #include "ErrorBox.h"
+#include "FigureTables.h"
 #include "Fonts.h"
+#include "PackLines.h"
 #include "Pickers.h"
-#include "ProgressWindow.h"
-#include "ProgressWords.h"
 #include "WindowPlacement.h"
 
 #include <QChart>
@@ -29,13 +29,13 @@
 #include <QValueAxis>
 #include <thread>
 
+using namespace FigureLayout;
+using namespace PackLine::Figures;
+namespace Progress = PackLine::Progress;
+
 namespace {
 
 constexpr QSize ClientSize{760, 560};
-const QString WindowFont = QStringLiteral("Tahoma");
-constexpr int FontHeight = 12;
-constexpr ColourValue ButtonFace = SystemColour(15);
-
 constexpr QRect PupilsRect{8, 8, 744, 200};
 constexpr QRect ChoiceRect{8, 216, 300, 26};
 constexpr QRect ChartRect{8, 246, 480, 264};
@@ -43,55 +43,6 @@ constexpr QRect MissedRect{496, 216, 256, 294};
 constexpr QRect ExportRect{8, 520, 180, 30};
 constexpr QRect StatusRect{196, 520, 430, 30};
 constexpr QRect CloseRect{642, 520, 110, 30};
-constexpr int RowHeight = 22;
-constexpr int ChartDays = 30;
-constexpr int MissedShown = 10;
-
-// New lines of the pack; a pack without them shows these English phrases.
-enum ClassLine {
-    ClassTitleLine = 200,
-    PupilColumnLine,
-    MachineColumnLine,
-    LastPlayedColumnLine,
-    WholeClassLine,
-    ClassExportLine,
-    LoadingLine,
-};
-constexpr ClassWord ClassWords[] = {
-    {ClassTitleLine, "Class"},
-    {PupilColumnLine, "Pupil"},
-    {MachineColumnLine, "Computer"},
-    {LastPlayedColumnLine, "Last played"},
-    {WholeClassLine, "The whole class"},
-    {ClassExportLine, "Export the class"},
-    {LoadingLine, "Reading the class from the school's server\u2026"},
-};
-
-QTableWidget* NewTable(QWidget* parent, const QRect& place, const QStringList& headers) {
-    auto* table = new QTableWidget(parent);
-    table->setGeometry(place);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->verticalHeader()->hide();
-    table->verticalHeader()->setDefaultSectionSize(RowHeight);
-    table->setTabKeyNavigation(false);
-    table->setColumnCount(int(headers.size()));
-    table->setHorizontalHeaderLabels(headers);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    return table;
-}
-
-QTableWidgetItem* Cell(const QString& text, bool number = false) {
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(number ? Qt::AlignRight | Qt::AlignVCenter
-                                  : Qt::AlignLeft | Qt::AlignVCenter);
-    return item;
-}
-
-qint64 DayPosition(QDate day) {
-    return QDateTime(day, QTime(12, 0)).toMSecsSinceEpoch();
-}
 
 } // namespace
 
@@ -102,8 +53,7 @@ struct ClassWindow::Figures {
     QString problem;
 };
 
-ClassWindow::ClassWindow(QWidget* parent, SchoolServerConfig server, QStringList lines,
-                         QDate today)
+ClassWindow::ClassWindow(QWidget* parent, SchoolServerConfig server, QStringList lines, QDate today)
     : QDialog(parent), Server(std::move(server)), Lines(std::move(lines)), Today(today) {
     InstallAccessibility();
     createControls();
@@ -115,44 +65,27 @@ ClassWindow::~ClassWindow() {
     *Alive = false;
 }
 
-namespace {
-// Line n of the pack, or the class view's built-in English where it stops short.
-QString ClassText(const QStringList& lines, int n) {
-    if (n >= 0 && n < lines.size())
-        return lines[n];
-    for (const ClassWord& word : ClassWords)
-        if (word.line == n)
-            return QString::fromUtf8(word.english);
-    return ProgressText(lines, n);
-}
-} // namespace
-
 QString ClassWindow::line(int n) const {
-    return ClassText(Lines, n);
+    return LineOrBuiltIn(Lines, n);
 }
 
 void ClassWindow::createControls() {
-    setWindowTitle(line(ClassTitleLine));
-    FixWindowFrame(*this, ClientSize, TitleButtons::Close);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, ToQColor(ButtonFace));
-    setPalette(p);
-    setAutoFillBackground(true);
-    setFont(PixelFont(WindowFont, FontHeight));
+    setWindowTitle(line(ClassTitle));
+    DressFigureWindow(*this, ClientSize);
 
     Pupils = NewTable(this, PupilsRect,
-                      {line(PupilColumnLine), line(MachineColumnLine), line(SetsColumnLine),
-                       line(QuestionsColumnLine), line(FirstTryColumnLine),
-                       line(LastPlayedColumnLine)});
-    Pupils->setAccessibleName(line(ClassTitleLine));
+                      {line(PupilColumn), line(MachineColumn), line(Progress::SetsColumn),
+                       line(Progress::QuestionsColumn), line(Progress::FirstTryColumn),
+                       line(LastPlayedColumn)});
+    Pupils->setAccessibleName(line(ClassTitle));
 
     ChartChoice = new QComboBox(this);
     ChartChoice->setGeometry(ChoiceRect);
-    ChartChoice->addItem(line(WholeClassLine), QString());
-    ChartChoice->setAccessibleName(line(ChartTitleLine));
+    ChartChoice->addItem(line(WholeClass), QString());
+    ChartChoice->setAccessibleName(line(Progress::ChartTitle));
 
     Chart = new QChart();
-    Chart->setTitle(line(ChartTitleLine));
+    Chart->setTitle(line(Progress::ChartTitle));
     Chart->setTitleFont(PixelFont(WindowFont, FontHeight, true));
     Chart->legend()->hide();
     auto* view = new QChartView(Chart, this);
@@ -160,30 +93,27 @@ void ClassWindow::createControls() {
     view->setRenderHint(QPainter::Antialiasing);
 
     Missed = NewTable(this, MissedRect,
-                      {line(QuestionColumnLine), line(TimesMissedColumnLine)});
-    Missed->setAccessibleName(line(PractiseHeadingLine));
+                      {line(Progress::QuestionColumn), line(Progress::TimesMissedColumn)});
+    Missed->setAccessibleName(line(Progress::PractiseHeading));
 
-    ExportButton = new QPushButton(line(ClassExportLine) + QStringLiteral("..."), this);
+    ExportButton = new QPushButton(line(ClassExport) + QStringLiteral("..."), this);
     ExportButton->setGeometry(ExportRect);
     ExportButton->setEnabled(false);
-    Status = new QLabel(line(LoadingLine), this);
+    Status = new QLabel(line(ClassLoading), this);
     Status->setGeometry(StatusRect);
     Status->setWordWrap(true);
-    CloseButton = new QPushButton(line(CloseLine), this);
+    CloseButton = new QPushButton(line(Progress::Close), this);
     CloseButton->setGeometry(CloseRect);
 
     connect(ExportButton, &QPushButton::clicked, this, Guarded([this] { ExportClick(); }));
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ChartChoice, &QComboBox::currentIndexChanged, this,
-            Guarded([this] { showChart(); }));
+    connect(ChartChoice, &QComboBox::currentIndexChanged, this, Guarded([this] { showChart(); }));
 }
 
-void ClassWindow::inBackground(std::function<void(SchoolClass&)> work,
-                               std::function<void()> done) {
+void ClassWindow::inBackground(std::function<void(SchoolClass&)> work, std::function<void()> done) {
     const std::shared_ptr<bool> alive = Alive;
     QPointer<ClassWindow> window(this);
-    std::thread([server = Server, work = std::move(work), done = std::move(done), alive,
-                 window] {
+    std::thread([server = Server, work = std::move(work), done = std::move(done), alive, window] {
         {
             // The connection is made, used and closed on this thread.
             SchoolClass school(server);
@@ -237,10 +167,10 @@ void ClassWindow::showFigures(const Figures& figures) {
         Pupils->setItem(row, 2, Cell(QString::number(p.sets), true));
         Pupils->setItem(row, 3, Cell(QString::number(p.questions), true));
         Pupils->setItem(row, 4, Cell(ShareText(p.firstTryRight, p.questions), true));
-        Pupils->setItem(row, 5, Cell(p.lastPlayed.isValid()
-                                         ? locale.toString(p.lastPlayed.toLocalTime(),
-                                                           QLocale::ShortFormat)
-                                         : QStringLiteral("\u2013")));
+        Pupils->setItem(row, 5,
+                        Cell(p.lastPlayed.isValid()
+                                 ? locale.toString(p.lastPlayed.toLocalTime(), QLocale::ShortFormat)
+                                 : QStringLiteral("\u2013")));
         ChartChoice->addItem(p.pupil, p.pupil);
     }
     Missed->setRowCount(int(figures.missed.size()));
@@ -311,7 +241,7 @@ void ClassWindow::ExportClick() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const std::optional<QString> path = ChooseFileToSave(
         this, {QStringLiteral("sumquill-class-%1.csv").arg(Today.toString(Qt::ISODate)), folder,
-               line(CsvFilesLine) + QStringLiteral(" (*.csv)")});
+               line(Progress::CsvFiles) + QStringLiteral(" (*.csv)")});
     if (path)
         exportTo(*path);
 }
@@ -329,10 +259,9 @@ void ClassWindow::exportTo(const QString& path) {
         },
         [this, path, problem] {
             ExportButton->setEnabled(true);
-            const QString said = problem->isEmpty()
-                                     ? line(SavedLine) + QStringLiteral(": ") +
-                                           QDir::toNativeSeparators(path)
-                                     : *problem;
+            const QString said = problem->isEmpty() ? line(Progress::Saved) + QStringLiteral(": ") +
+                                                          QDir::toNativeSeparators(path)
+                                                    : *problem;
             Status->setText(said);
             Announce(*this, said);
             emit exportFinished(problem->isEmpty());
@@ -367,15 +296,15 @@ private:
 
 void OfferClassView(QDialog& progress, const SchoolServerConfig& server, const QStringList& lines,
                     const QRect& place, QWidget* busy) {
-    const QString caption = ClassText(lines, ClassTitleLine);
+    const QString caption = LineOrBuiltIn(lines, ClassTitle);
     auto* button = new QPushButton(caption + QStringLiteral("..."), &progress);
     button->setGeometry(place);
     button->hide();
     HiddenWhileBusy* watch = busy ? new HiddenWhileBusy(button, busy) : nullptr;
     QObject::connect(button, &QPushButton::clicked, &progress, Guarded([&progress, server, lines] {
-        ClassWindow window(&progress, server, lines);
-        window.exec();
-    }));
+                         ClassWindow window(&progress, server, lines);
+                         window.exec();
+                     }));
     QPointer<QPushButton> guard(button);
     std::thread([server, guard, watch] {
         bool teacher = false;

@@ -70,12 +70,6 @@ private:
     std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
 };
 
-// Words of the class view by pack line, with the built-in English phrases.
-struct ClassWord {
-    int line;
-    const char* english;
-};
-
 // Offers the class view in `progress` when the school's server knows the
 // login as a teacher: a "Class..." button at `place`, shown once the server
 // has said so (asked on a thread of its own) and hidden while `busy` shows.

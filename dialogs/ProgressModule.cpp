@@ -9,11 +9,12 @@
 #include <QProgressBar>
 
 void SumquillShowProgress(QWidget* parent, History* history, const QStringList* lines,
-                          const QString* title) {
+                          const QString* title, const ProgressSetup* setup) {
     // The module has its own copy of the platform layer: it learns the title
     // its error boxes carry.
     SetApplicationTitle(*title);
-    ProgressWindow window(parent, *history, *lines);
+    ProgressWindow window(parent, *history, *lines, QDate::currentDate(),
+                          setup ? *setup : ProgressSetup());
     // At school, a teacher's login also gets the class from the school's server.
     const SchoolServerConfig school = SchoolServerFromSystem();
     if (school.configured())

@@ -3,6 +3,8 @@
 // The entry point of the module "progress" (libsumquill_progress.so), declared
 // once for the module that defines it and the program that loads it.
 
+#include "ProgressSetup.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -11,6 +13,8 @@ class History;
 class QWidget;
 
 // The progress window over `history`, modal over `parent`, in the words of
-// `lines`; its error boxes carry `title`.
+// `lines`, with the children, gate and practice of `setup`; its error boxes
+// carry `title`.
 extern "C" Q_DECL_EXPORT void SumquillShowProgress(QWidget* parent, History* history,
-                                                   const QStringList* lines, const QString* title);
+                                                   const QStringList* lines, const QString* title,
+                                                   const ProgressSetup* setup);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "FigureTables.h"
 #include "History.h"
+#include "ProgressSetup.h"
 
 #include <QDialog>
+#include <QLocale>
 #include <QPointer>
 #include <QStringList>
 #include <QThread>
@@ -11,16 +14,20 @@
 
 class QChart;
 class QChartView;
+class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
+struct ProgressWindowFigures;
 
-// The progress window for parents and teachers: for each operation and level
-// the sets, questions and share right at the first try, all time and over the
-// last seven days; a chart of that share a day over the last thirty days, a
-// line per operation; the questions missed most often; export and clearing.
-// Every word comes from the pack lines it is given.
+// The progress window for parents and teachers, one child at a time: for each
+// operation and level the sets, questions and share right at the first try,
+// all time and over the last seven days; a chart of that share a day over the
+// last thirty days for one operation at one level; minutes and sets a day and
+// a week, and when the child last played; the questions worth practising and
+// the facts learned; export and clearing of the child's history. Every word
+// comes from the pack lines it is given.
 //
 // The window never waits for the database: it reads, exports and clears on a
 // thread of its own, through a connection of its own, and shows the figures
@@ -32,19 +39,31 @@ class ProgressWindow : public QDialog {
 public:
     // Where the school's class view is offered, when it is: beside Close,
     // sharing its room with the export's progress.
-    static constexpr QRect ClassButtonPlace{510, 510, 84, 30};
+    static constexpr QRect ClassButtonPlace{598, 630, 80, 30};
 
-    // `lines` is the pack as the main window reads it, fallbacks filled in;
-    // `today` the local calendar day the figures count back from.
+    // `lines` is the pack as the main window reads it; `today` the local
+    // calendar day the figures count back from; dates are written in `locale`,
+    // the pack's language.
     ProgressWindow(QWidget* parent, History& history, QStringList lines,
-                   QDate today = QDate::currentDate());
+                   QDate today = QDate::currentDate(), ProgressSetup setup = {},
+                   QLocale locale = PackLocale());
     ~ProgressWindow() override;
 
+    // The locale of the loaded pack's language, the system's when none is known.
+    static QLocale PackLocale();
+
+    QComboBox* childChoice() const { return ChildChoice; }
+    QLabel* lastPlayedLabel() const { return LastPlayed; }
     QTableWidget* table() const { return Table; }
+    QComboBox* chartChoice() const { return ChartChoice; }
     QChart* chart() const { return Chart; }
     QChartView* chartView() const { return ChartView; }
     QLabel* practiseHeading() const { return PractiseHeading; }
+    QLabel* practiseRule() const { return PractiseRule; }
     QTableWidget* practise() const { return Practise; }
+    QPushButton* practiseButton() const { return PractiseButton; }
+    QTableWidget* playedTable() const { return Played; }
+    QTableWidget* learnedTable() const { return Learned; }
     QLabel* emptyLabel() const { return EmptyLabel; }
     QLabel* statusLabel() const { return StatusLabel; }
     QPushButton* exportButton() const { return ExportButton; }
@@ -52,9 +71,12 @@ public:
     QPushButton* closeButton() const { return CloseButton; }
     QProgressBar* progressBar() const { return Progress; }
     QPushButton* cancelButton() const { return CancelButton; }
+    // Whose figures are shown: a child's id, or EveryChild.
+    qint64 shownChild() const { return Shown; }
 
     void ExportClick();
     void ClearClick();
+    void PractiseClick();
 
     // Returns once nothing is being read, exported or cleared (for tests and
     // benchmarks; the window itself never waits).
@@ -69,33 +91,56 @@ signals:
     void figuresShown();
 
 private:
-    struct Figures;
+    using Figures = ProgressWindowFigures;
     void createControls();
+    void createFigures();
+    void createButtons();
     void wire();
-    void read();
+    void read(qint64 child);
     void fill(const Figures& figures);
+    void fillChildren(const Figures& figures);
     void fillTable(const Figures& figures);
-    void fillChart(const Figures& figures);
+    void fillChartChoice(const Figures& figures);
+    void drawChart();
+    void fillPlayed(const Figures& figures);
+    void fillLearned(const Figures& figures);
     void fillPractise(const Figures& figures);
     void showEmpty(bool empty);
     void setBusy(bool busy, bool cancellable);
+    QString shownChildName() const;
+    QString operationName(int operation) const;
     // Runs `job` with the window's own history on its thread, then `done`
     // with its result on this one.
     template <typename Job, typename Done> void onWorker(Job job, Done done);
     QString line(int n) const;
 
     History& Source;
+    ProgressSetup Setup;
+    QLocale Locale;
     QThread Worker;
     QObject* WorkerState = nullptr;
     std::atomic<bool> Stop{false};
     int Pending = 0;
     QStringList Lines;
     QDate Today;
+    qint64 Shown = EveryChild;
+    QList<DayFigures> Days; // the chart's days, every operation and level
+    QStringList ChildNames;
+    QComboBox* ChildChoice = nullptr;
+    QLabel* ChildLabel = nullptr;
+    QLabel* LastPlayed = nullptr;
     QTableWidget* Table = nullptr;
+    QComboBox* ChartChoice = nullptr;
     QChartView* ChartView = nullptr;
     QChart* Chart = nullptr;
     QLabel* PractiseHeading = nullptr;
+    QLabel* PractiseRule = nullptr;
     QTableWidget* Practise = nullptr;
+    QPushButton* PractiseButton = nullptr;
+    QLabel* PlayedHeading = nullptr;
+    QTableWidget* Played = nullptr;
+    QLabel* LearnedHeading = nullptr;
+    QTableWidget* Learned = nullptr;
     QLabel* EmptyLabel = nullptr;
     QLabel* StatusLabel = nullptr;
     QPushButton* ExportButton = nullptr;
@@ -108,8 +153,13 @@ private:
 };
 
 // Opens the window modally and returns once it has closed.
-void ShowProgressWindow(QWidget* parent, History& history, const QStringList& lines);
+void ShowProgressWindow(QWidget* parent, History& history, const QStringList& lines,
+                        const ProgressSetup& setup = {});
 
-// The share right at the first try in whole per cent, " %" after it; a dash
-// where there were no questions.
-QString ShareText(int right, int questions);
+// The operation of a question as the generator writes it ("7 x 8 = ?" is 3);
+// 0 for other text.
+int OperationOfQuestion(const QString& question);
+
+// `name` as part of a file name: letters and digits of any script, the rest
+// turned into single hyphens.
+QString FileNamePart(const QString& name);

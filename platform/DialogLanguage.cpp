@@ -37,6 +37,10 @@ void NoteDialogLanguage(const QString& packPath) {
     qApp->setProperty(NotedProperty, languages);
 }
 
+QStringList NotedDialogLanguages() {
+    return qApp ? qApp->property(NotedProperty).toStringList() : QStringList();
+}
+
 void LoadDialogTranslations() {
     if (!qApp)
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-class QString;
+#include <QStringList>
 
 // Qt's own dialogs (the file and colour choosers, the buttons of a question it
 // words itself) in the language of the loaded pack, from the translations Qt
@@ -13,6 +13,9 @@ class QString;
 // Notes the language of the pack at PACKPATH: a shipped pack's own language,
 // or the desktop's for a pack of the family's own making.
 void NoteDialogLanguage(const QString& packPath);
+
+// The languages noted, best first; none before a pack was loaded.
+QStringList NotedDialogLanguages();
 
 // Installs Qt's translations for the noted language, replacing those of a
 // language noted before; a language Qt has none for leaves its English words.

@@ -41,6 +41,30 @@ inline constexpr int Sample = 47;
 inline constexpr int RestoreDefaults = 48;
 inline constexpr int AboutTitle = 64;
 
+// The progress window's words, which the popup's entry shares.
+namespace Progress {
+inline constexpr int Title = 65;
+inline constexpr int OperationColumn = 66;
+inline constexpr int SetsColumn = 67;
+inline constexpr int QuestionsColumn = 68;
+inline constexpr int FirstTryColumn = 69;
+inline constexpr int AllTime = 70;
+inline constexpr int LastWeek = 71;
+inline constexpr int ChartTitle = 72;
+inline constexpr int PractiseHeading = 73;
+inline constexpr int QuestionColumn = 74;
+inline constexpr int TimesMissedColumn = 75;
+inline constexpr int Export = 76;
+inline constexpr int ClearHistory = 77;
+inline constexpr int Close = 78;
+inline constexpr int NoHistory = 79;
+inline constexpr int ConfirmClear = 80;
+inline constexpr int CsvFiles = 81;
+inline constexpr int Saved = 82;
+// After the spoken lines: what Progress says of a history from a newer version.
+inline constexpr int NewerHistory = 95;
+} // namespace Progress
+
 // What a screen reader says and the windows do not show, after the windows'
 // own lines. Where %1 and the like stand, the program puts numbers or words in.
 namespace Spoken {
@@ -59,9 +83,7 @@ inline constexpr int Product = First + 11;    // "%1, version %2, made by %3"
 inline constexpr int Last = Product;
 } // namespace Spoken
 
-// Lines added after the spoken ones. The first of them, what Progress says of
-// a history written by a newer version, is the progress window's
-// (ProgressWords.h).
+// Lines added after the spoken ones; the first of them is Progress::NewerHistory.
 // A colour square's name is its pair's hint and what it colours: the letters or
 // their shadow ("Colours of the text, shadow").
 inline constexpr int SquareLetters = Spoken::Last + 2;
@@ -103,8 +125,40 @@ inline constexpr int GuestKeepsNothing = First + 24; // what the guest's choice 
 inline constexpr int IsPlaying = First + 25;         // "%1 is playing.": the name
 inline constexpr int Last = IsPlaying;
 } // namespace Profiles
+// The class view of a teacher, a child's figures in Progress, how much and
+// when a child played, the facts learned, and what "Worth practising" means.
+namespace Figures {
+inline constexpr int First = Profiles::Last + 1;
+inline constexpr int ClassTitle = First;           // "Class"
+inline constexpr int PupilColumn = First + 1;
+inline constexpr int MachineColumn = First + 2;
+inline constexpr int LastPlayedColumn = First + 3;
+inline constexpr int WholeClass = First + 4;       // the class chart's choice of everyone
+inline constexpr int ClassExport = First + 5;
+inline constexpr int ClassLoading = First + 6;
+inline constexpr int Child = First + 7;            // the child selector's label and name
+inline constexpr int LastPlayedOn = First + 8;     // "Last played: %1": date and time
+inline constexpr int NotPlayedYet = First + 9;
+inline constexpr int OperationAtLevel = First + 10; // "%1, level %2": operation, level
+inline constexpr int ChartShows = First + 11;      // the chart choice's name
+// "%1. Sets: %2. Questions: %3. Right at the first try: %4.": date, sets,
+// questions, share
+inline constexpr int PointTip = First + 12;
+inline constexpr int LeftByBack = First + 13;      // sets left by Back
+inline constexpr int TimePlayed = First + 14;      // the table of minutes and sets
+inline constexpr int When = First + 15;            // its column of days and weeks
+inline constexpr int Minutes = First + 16;
+inline constexpr int WeekFrom = First + 17;        // "Week from %1": its first day
+inline constexpr int FactsLearned = First + 18;
+inline constexpr int LearnedNow = First + 19;      // the column of facts learned by today
+inline constexpr int WeeksAgo = First + 20;        // "%1 weeks ago": the number
+inline constexpr int PractiseRule = First + 21;    // when a question leaves the list
+inline constexpr int PractiseThese = First + 22;
+inline constexpr int ConfirmClearChild = First + 23; // "... of %1? ... for %1 ...": the name
+inline constexpr int Last = ConfirmClearChild;
+} // namespace Figures
 // The last line a shipped pack carries.
-inline constexpr int LastShipped = Profiles::Last;
+inline constexpr int LastShipped = Figures::Last;
 } // namespace PackLine
 
 // Line n of the pack; where the pack lacks it, the built-in English line, so

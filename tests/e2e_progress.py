@@ -29,8 +29,8 @@ NEXT_CLICK = (317, 144)
 MENU_CLICK = (60, 143)
 ADD_CLICK = (60, 23)
 LEVEL_ONE_CLICK = (70, 42)
-EXPORT_CLICK = (78, 525)  # Export... in the progress window
-PROGRESS_SIZE = (720, 548)
+EXPORT_CLICK = (78, 645)  # Export... in the progress window
+PROGRESS_SIZE = (800, 668)
 
 
 def expected_rows(stored, wrong_clicks):

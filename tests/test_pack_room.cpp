@@ -4,8 +4,8 @@
 #include "HintTiming.h"
 #include "LanguagePack.h"
 #include "MainWindowWiring.h"
+#include "PackLines.h"
 #include "ProgressWindow.h"
-#include "ProgressWords.h"
 #include "SettingsStore.h"
 #include "SettingsTable.h"
 #include "ShippedPacks.h"
@@ -241,7 +241,7 @@ Rooms ProgressWindowRooms(const ProgressWindow& window) {
     const QLabel& heading = *window.practiseHeading();
     rooms << OneLineRoom("practise heading", heading.text(), heading.font(), heading.geometry());
     const QLabel& status = *window.statusLabel();
-    rooms << OneLineRoom("status", ProgressText({}, SavedLine) + ": sumquill-history.csv",
+    rooms << OneLineRoom("status", LineOrBuiltIn({}, PackLine::Progress::Saved) + ": sumquill-history.csv",
                          status.font(), status.geometry());
     // A header holds its words on up to two lines, each a little in from its edges.
     for (const QTableWidget* table : {window.table(), window.practise()}) {
