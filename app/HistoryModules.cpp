@@ -6,12 +6,14 @@
 #include "HistoryModule.h"
 #include "HistoryRecorder.h"
 #include "Modules.h"
+#include "PracticeWiring.h"
 #include "ProgressModule.h"
 #include "ProgressWords.h"
 #include "SystemSettings.h"
 #include "TForm1.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTimer>
 #include <memory>
 
@@ -31,6 +33,14 @@ History& WrittenHistory() {
     if (!Written)
         Written.reset(OpenHistoryModule());
     return *Written;
+}
+
+// The same history for reading what to practise; not opened for that alone
+// where no answer was ever kept.
+History* WrittenHistoryIfKept() {
+    if (!Written && !QFile::exists(DefaultHistoryPath()))
+        return nullptr;
+    return &WrittenHistory();
 }
 
 } // namespace
@@ -67,6 +77,7 @@ void KeepHistory(TForm1& window) {
                          recorder->finish();
                          RunOnDiskWriter([] { Written.reset(); });
                      });
+    FollowPracticeWaiting(window, &WrittenHistoryIfKept);
 }
 
 void OpenProgressWindow(TForm1& window) {

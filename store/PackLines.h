@@ -103,8 +103,17 @@ inline constexpr int GuestKeepsNothing = First + 24; // what the guest's choice 
 inline constexpr int IsPlaying = First + 25;         // "%1 is playing.": the name
 inline constexpr int Last = IsPlaying;
 } // namespace Profiles
+
+namespace Practice {
+inline constexpr int First = Profiles::Last + 1;
+inline constexpr int Waiting = First;        // "Practise: %1 waiting": the level menu's button
+inline constexpr int Explained = First + 1;  // what that button starts, for a screen reader
+inline constexpr int NothingDue = First + 2; // no fact of the operation is due
+inline constexpr int Last = NothingDue;
+} // namespace Practice
+
 // The last line a shipped pack carries.
-inline constexpr int LastShipped = Profiles::Last;
+inline constexpr int LastShipped = Practice::Last;
 } // namespace PackLine
 
 // Line n of the pack; where the pack lacks it, the built-in English line, so

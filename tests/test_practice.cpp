@@ -1,4 +1,6 @@
+#include "AnswersHistory.h"
 #include "PracticeChoices.h"
+#include "PracticeHistory.h"
 #include "PracticeSchedule.h"
 #include "PracticeSet.h"
 #include "QuestionGenerator.h"
@@ -153,6 +155,7 @@ private slots:
     void schedule_data();
     void schedule();
     void waitingPerOperationAndLevel();
+    void waitingReadFromTheHistory();
     void nothingDueMeansNoSet();
     void setMixesFewUnknownAmongKnown();
     void missedQuestionsComeBack();
@@ -282,6 +285,31 @@ void TestPractice::waitingPerOperationAndLevel() {
     QCOMPARE(schedule.due(3), (QList<Fact>{{3, 1, 7, 8}, {3, 2, 12, 4}, {3, 1, 6, 7}}));
     QCOMPARE(schedule.known(3, 1), (QList<Fact>{{3, 1, 2, 2}}));
     QCOMPARE(PracticeSchedule(answers, 2, at(1, 20)).due(), (QList<Fact>{{3, 1, 9, 9}}));
+}
+
+// What the level menu counts, from the answers as the history keeps them.
+void TestPractice::waitingReadFromTheHistory() {
+    AnswersHistory history;
+    const auto kept = [&](int operation, int level, const char* question, int day, bool right) {
+        history.kept.append({operation, level, QString::fromLatin1(question), at(day), right});
+    };
+    kept(3, 1, "7 x 8 = ?", 4, false);  // due: missed today
+    kept(2, 2, "41 - 7 = ?", 2, false); // due: missed, not practised since
+    kept(2, 2, "53 - 8 = ?", 4, true);  // known
+    kept(4, 1, "8 : 4 = ?", 3, false);  // practised right today: in box 2, due tomorrow
+    kept(4, 1, "8 : 4 = ?", 4, true);
+    kept(1, 1, "7 + 8 = ?", 4, true);   // known
+    kept(1, 1, "17 + 8 = ?", 4, false); // no fact of level 1: left out
+    kept(3, 2, "7 x 8 = 56", 4, false); // no question text: left out
+
+    const PracticeSchedule schedule = ReadPracticeSchedule(history, 5, at(4, 20));
+    QCOMPARE(history.reads, 4);
+    const QList<int> waiting{schedule.waiting(1), schedule.waiting(2), schedule.waiting(3),
+                             schedule.waiting(4)};
+    QCOMPARE(waiting, QList<int>({0, 1, 1, 0}));
+    QCOMPARE(schedule.due(3), QList<Fact>{SevenEights});
+    QCOMPARE(schedule.state({4, 1, 8, 4})->box, 2);
+    QCOMPARE(ReadPracticeSchedule(history, 5, at(5, 9)).waiting(4), 1);
 }
 
 void TestPractice::nothingDueMeansNoSet() {
