@@ -27,9 +27,10 @@ public:
 
     void setPlayer(std::optional<qint64> child) { Child = child; }
 
-    // Works the schedule out anew; `then` runs once the window has it.
+    // Works the schedule out anew; `then` runs once the window has it. The
+    // writer runs its jobs in order and their answers come back in order, so
+    // the last reading asked for is the last one the window gets.
     void refresh(std::function<void()> then = nullptr) {
-        const quint64 asked = ++Asked;
         if (!Child) {
             Window.clearPracticeSchedule();
             if (then)
@@ -37,7 +38,7 @@ public:
             return;
         }
         RunOnDiskWriter([self = QPointer<PracticeFollower>(this), source = Source, child = *Child,
-                         asked, then = std::move(then)] {
+                         then = std::move(then)] {
             std::optional<PracticeSchedule> schedule;
             try {
                 if (History* history = source())
@@ -49,9 +50,11 @@ public:
             // The follower lives as long as the window, which outlasts the writer's jobs.
             QMetaObject::invokeMethod(
                 self.data(),
-                [self, schedule, asked, then] {
-                    if (!self || asked != self->Asked)
-                        return; // a newer reading is on its way
+                [self, child, schedule, then] {
+                    // Read for a player who has gone since: the reading for
+                    // the new one is on its way.
+                    if (!self || self->Child != child)
+                        return;
                     if (schedule)
                         self->Window.setPracticeSchedule(*schedule);
                     else
@@ -79,7 +82,6 @@ private:
     TForm1& Window;
     PracticeHistorySource Source;
     std::optional<qint64> Child = 0; // the only child, until a player is chosen
-    quint64 Asked = 0;
 };
 
 PracticeFollower* FollowerOf(TForm1& window) {

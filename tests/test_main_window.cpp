@@ -1,4 +1,5 @@
 #include "AnswersHistory.h"
+#include "PackLines.h"
 #include "PlayFixture.h"
 #include "PracticeWiring.h"
 #include "TForm2.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
@@ -647,6 +649,17 @@ void MainWindowTest::practiceDropsInAfterTheLevels() {
     QVERIFY(!practice->geometry().intersects(w.label(4)->geometry()));
     QCOMPARE(w.button(5)->y(), 30);
     QCOMPARE(w.button(5), w.focusWidget());
+    // In every shipped pack its words fit, clear of the description beside the levels.
+    const QDir packs(QStringLiteral(SUMQUILL_DATA_DIR));
+    for (const QString& name : packs.entryList({QStringLiteral("*.lng")})) {
+        LanguageLines lines;
+        LoadLanguagePack(lines, packs.filePath(name));
+        w.setLanguageLines(lines);
+        QVERIFY2(!practice->geometry().intersects(w.label(4)->geometry()), qPrintable(name));
+        QVERIFY2(practice->fontMetrics().horizontalAdvance(practice->text()) <
+                     practice->width() - 8,
+                 qPrintable(name + u' ' + practice->text()));
+    }
 
     // Worked out anew with nothing due: the button goes, the levels stay.
     w.setPracticeSchedule(PracticeSchedule({}, 0, QDateTime::currentDateTime()));

@@ -53,6 +53,39 @@ QList<qint64> numbersOf(const QuestionRecord& question) {
     return numbers;
 }
 
+// What is wrong with a practice question of `fact`, against the ordinary one
+// asked for it: nothing (empty) when it has the same text, the right answer,
+// and four different choices of plain decimal digits, none negative, all as
+// long as the answer, one of them the answer.
+QString choicesFault(const Fact& fact, const QuestionRecord& asked,
+                     const QuestionRecord& question) {
+    const QString where = question.QuestionText + u' ' + question.choice(1) + u' ' +
+                          question.choice(2) + u' ' + question.choice(3) + u' ' +
+                          question.choice(4) + QStringLiteral(": ");
+    if (question.QuestionText != asked.QuestionText)
+        return where + QStringLiteral("not the text asked, ") + asked.QuestionText;
+    if (question.CorrectAnswer != QString::number(fact.answer()))
+        return where + QStringLiteral("wrong answer ") + question.CorrectAnswer;
+    QList<qint64> numbers = numbersOf(question);
+    for (int n = 1; n <= QuestionRecord::ChoiceCount; ++n) {
+        const QString& text = question.choice(n);
+        bool digits = !text.isEmpty();
+        for (QChar c : text)
+            digits = digits && c >= u'0' && c <= u'9';
+        // Plain decimal: no sign, no leading zero but for 0 itself.
+        if (!digits || (text.size() > 1 && text.front() == u'0'))
+            return where + QStringLiteral("not plain decimal: ") + text;
+        if (text.size() != question.CorrectAnswer.size())
+            return where + QStringLiteral("not as long as the answer: ") + text;
+    }
+    if (!numbers.contains(fact.answer()))
+        return where + QStringLiteral("the answer is not among the choices");
+    std::ranges::sort(numbers);
+    if (std::ranges::adjacent_find(numbers) != numbers.end())
+        return where + QStringLiteral("two choices alike");
+    return {};
+}
+
 // How often a way of choosing without working the answer out finds it. A
 // rule names a set of choices it cannot tell apart and the child guesses
 // among them, so a rule scores 1/n when the right answer is one of the n.
@@ -588,18 +621,11 @@ void TestPractice::wrongChoices() {
         ordinary.add(fact, asked);
 
         const QuestionRecord question = choices.question(fact, random);
-        QCOMPARE(question.QuestionText, asked.QuestionText);
-        QCOMPARE(question.CorrectAnswer, QString::number(fact.answer()));
-        const QList<qint64> numbers = numbersOf(question);
-        const std::set<qint64> different(numbers.begin(), numbers.end());
-        QCOMPARE(int(different.size()), QuestionRecord::ChoiceCount);
-        for (int n = 1; n <= QuestionRecord::ChoiceCount; ++n) {
-            const QString& text = question.choice(n);
-            QCOMPARE(QString::number(text.toLongLong()), text); // plain decimal, no sign
-            QCOMPARE(text.size(), question.CorrectAnswer.size());
-            QVERIFY(text.toLongLong() >= 0);
-        }
-        QVERIFY(numbers.contains(fact.answer()));
+        // Checked without a test macro a question: at this count their
+        // bookkeeping would be most of the suite's time.
+        const QString fault = choicesFault(fact, asked, question);
+        if (!fault.isEmpty())
+            QFAIL(qPrintable(fault));
         practice.add(fact, question);
     }
     qInfo("ordinary %s", qPrintable(ordinary.line()));
