@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <span>
 
 namespace {
 
@@ -46,10 +47,14 @@ Fact factOf(int operation, int level, QuizRandom& random) {
                                    GenerateQuestion(operation, level, random).QuestionText);
 }
 
-QList<qint64> numbersOf(const QuestionRecord& question) {
-    QList<qint64> numbers;
+// The four choices as numbers. Arrays rather than lists in what runs for
+// each of a million questions: a sanitized build checks every allocation.
+using Choices = std::array<qint64, QuestionRecord::ChoiceCount>;
+
+Choices numbersOf(const QuestionRecord& question) {
+    Choices numbers{};
     for (int n = 1; n <= QuestionRecord::ChoiceCount; ++n)
-        numbers.append(question.choice(n).toLongLong());
+        numbers[std::size_t(n - 1)] = question.choice(n).toLongLong();
     return numbers;
 }
 
@@ -59,14 +64,15 @@ QList<qint64> numbersOf(const QuestionRecord& question) {
 // long as the answer, one of them the answer.
 QString choicesFault(const Fact& fact, const QuestionRecord& asked,
                      const QuestionRecord& question) {
-    const QString where = question.QuestionText + u' ' + question.choice(1) + u' ' +
-                          question.choice(2) + u' ' + question.choice(3) + u' ' +
-                          question.choice(4) + QStringLiteral(": ");
+    const auto where = [&] {
+        return question.QuestionText + u' ' + question.choice(1) + u' ' + question.choice(2) +
+               u' ' + question.choice(3) + u' ' + question.choice(4) + QStringLiteral(": ");
+    };
     if (question.QuestionText != asked.QuestionText)
-        return where + QStringLiteral("not the text asked, ") + asked.QuestionText;
+        return where() + QStringLiteral("not the text asked, ") + asked.QuestionText;
     if (question.CorrectAnswer != QString::number(fact.answer()))
-        return where + QStringLiteral("wrong answer ") + question.CorrectAnswer;
-    QList<qint64> numbers = numbersOf(question);
+        return where() + QStringLiteral("wrong answer ") + question.CorrectAnswer;
+    Choices numbers = numbersOf(question);
     for (int n = 1; n <= QuestionRecord::ChoiceCount; ++n) {
         const QString& text = question.choice(n);
         bool digits = !text.isEmpty();
@@ -74,15 +80,15 @@ QString choicesFault(const Fact& fact, const QuestionRecord& asked,
             digits = digits && c >= u'0' && c <= u'9';
         // Plain decimal: no sign, no leading zero but for 0 itself.
         if (!digits || (text.size() > 1 && text.front() == u'0'))
-            return where + QStringLiteral("not plain decimal: ") + text;
+            return where() + QStringLiteral("not plain decimal: ") + text;
         if (text.size() != question.CorrectAnswer.size())
-            return where + QStringLiteral("not as long as the answer: ") + text;
+            return where() + QStringLiteral("not as long as the answer: ") + text;
     }
-    if (!numbers.contains(fact.answer()))
-        return where + QStringLiteral("the answer is not among the choices");
+    if (std::ranges::find(numbers, fact.answer()) == numbers.end())
+        return where() + QStringLiteral("the answer is not among the choices");
     std::ranges::sort(numbers);
     if (std::ranges::adjacent_find(numbers) != numbers.end())
-        return where + QStringLiteral("two choices alike");
+        return where() + QStringLiteral("two choices alike");
     return {};
 }
 
@@ -94,9 +100,9 @@ struct RuleScore {
     int questions = 0;
     int singledOut = 0; // the rule left the right answer alone
 
-    void add(const QList<qint64>& picked, qint64 answer) {
+    void add(std::span<const qint64> picked, qint64 answer) {
         ++questions;
-        if (!picked.contains(answer))
+        if (std::ranges::find(picked, answer) == picked.end())
             return;
         score += 1.0 / double(picked.size());
         if (picked.size() == 1)
@@ -112,21 +118,23 @@ struct LureFigures {
 
     void add(const Fact& fact, const QuestionRecord& question) {
         const qint64 answer = fact.answer();
-        QList<qint64> sorted = numbersOf(question);
+        Choices sorted = numbersOf(question);
         std::ranges::sort(sorted);
-        largest.add({sorted.back()}, answer);
-        smallest.add({sorted.front()}, answer);
-        median.add({sorted[1], sorted[2]}, answer);
+        const std::span<const qint64> all(sorted);
+        largest.add(all.last(1), answer);
+        smallest.add(all.first(1), answer);
+        median.add(all.subspan(1, 2), answer);
         for (int n = 1; n <= QuestionRecord::ChoiceCount; ++n)
             if (question.choice(n) == question.CorrectAnswer)
                 ++places[std::size_t(n - 1)];
         // Of a one-digit answer the last digit is the whole answer.
         if (answer >= 10) {
-            QList<qint64> sameDigit;
+            Choices sameDigit{};
+            std::size_t count = 0;
             for (qint64 value : sorted)
                 if (value % 10 == answer % 10)
-                    sameDigit.append(value);
-            lastDigit.add(sameDigit, answer);
+                    sameDigit[count++] = value;
+            lastDigit.add(std::span(sameDigit).first(count), answer);
         }
         // Two-digit operands rounded to the nearest ten; where that gives the
         // answer itself, the estimate is the sum worked out.
@@ -138,11 +146,12 @@ struct LureFigures {
             double nearest = 1e18;
             for (qint64 value : sorted)
                 nearest = std::min(nearest, std::abs(double(value) - guess));
-            QList<qint64> closest;
+            Choices closest{};
+            std::size_t count = 0;
             for (qint64 value : sorted)
                 if (std::abs(double(value) - guess) == nearest)
-                    closest.append(value);
-            estimate.add(closest, answer);
+                    closest[count++] = value;
+            estimate.add(std::span(closest).first(count), answer);
         }
     }
 
@@ -214,6 +223,10 @@ void TestPractice::factText_data() {
     QTest::newRow("never asked: inexact division") << 4 << 2 << "57 : 7 = ?" << false;
     QTest::newRow("solved text") << 3 << 1 << "7 x 8 = 56" << false;
     QTest::newRow("leading zero") << 3 << 1 << "07 x 8 = ?" << false;
+    QTest::newRow("three digits") << 3 << 3 << "100 x 18 = ?" << false;
+    QTest::newRow("more after the question mark") << 3 << 1 << "7 x 8 = ? " << false;
+    QTest::newRow("no second operand") << 3 << 1 << "7 x  = ?" << false;
+    QTest::newRow("empty") << 3 << 1 << "" << false;
 }
 
 void TestPractice::factText() {
