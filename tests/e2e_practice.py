@@ -79,7 +79,10 @@ def question_open(main):
 
 
 def run(work, executable):
+    shots = os.environ.get("SUMQUILL_E2E_SHOTS")
     private_session(work)
+    if shots:  # the private session keeps nothing else of ours
+        os.environ["SUMQUILL_E2E_SHOTS"] = shots
     display = start_xvfb(work, "640x480x24")
     screen = Screen(display)
     work.on_exit(screen.close)
@@ -128,7 +131,7 @@ def run(work, executable):
 
         # The digit after the levels' starts it; it asks the fact missed first.
         window = screen.find_main(TIMEOUT)
-        screen.give_keyboard(window, TIMEOUT)
+        screen.give_keyboard(window[0], TIMEOUT)
         counters = stored_counters(program.ini)
         screen.keys("4")
         first = wait_one(main, "the practice set's first question", pattern=QUESTION,
