@@ -48,8 +48,11 @@ public:
                 // recorder tells of it when it writes there.
             }
             // The follower lives as long as the window, which outlasts the writer's jobs.
+            PracticeFollower* follower = self.data();
+            if (!follower)
+                return;
             QMetaObject::invokeMethod(
-                self.data(),
+                follower,
                 [self, child, schedule, then] {
                     // Read for a player who has gone since: the reading for
                     // the new one is on its way.
@@ -96,8 +99,13 @@ void ShowNotice(TForm1& window, const QString& text) {
 
 void FollowPracticeWaiting(TForm1& window, PracticeHistorySource history) {
     auto* follower = new PracticeFollower(window, std::move(history));
-    // Behind the set's last answers, which its recorder sent to the writer first.
-    const auto afterSet = [follower] { follower->refresh(); };
+    // Behind the set's last answers, which its recorder sent to the writer
+    // first. Until the new reading is in, the old one offers nothing: it may
+    // name facts this very set has just practised.
+    const auto afterSet = [&window, follower] {
+        window.clearPracticeSchedule();
+        follower->refresh();
+    };
     QObject::connect(&window.quiz(), &QuizSet::setFinished, follower, afterSet);
     QObject::connect(&window.quiz(), &QuizSet::setLeft, follower, afterSet);
 }
