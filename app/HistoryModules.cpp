@@ -9,12 +9,14 @@
 #include "Modules.h"
 #include "PackLines.h"
 #include "Playing.h"
+#include "PracticeWiring.h"
 #include "ProgressModule.h"
 #include "SystemSettings.h"
 #include "TForm1.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFile>
 #include <QTimer>
 #include <future>
 #include <memory>
@@ -83,6 +85,15 @@ public:
     }
 };
 
+
+// The same history for reading what to practise; not opened for that alone
+// where no answer was ever kept.
+History* WrittenHistoryIfKept() {
+    if (!Written && !QFile::exists(DefaultHistoryPath()))
+        return nullptr;
+    return &WrittenHistory();
+}
+
 } // namespace
 
 History& UserHistory() {
@@ -126,6 +137,19 @@ void KeepHistoryIn(TForm1& window, std::function<History&()> history) {
                          recorder->finish();
                          RunOnDiskWriter([] { Written.reset(); });
                      });
+    FollowPracticeWaiting(window, &WrittenHistoryIfKept);
+    if (const Playing* playing = PlayingIn(window)) {
+        const auto practiseFor = [window = &window](const std::optional<Player>& player) {
+            // The guest has nothing kept, so nothing to practise; no one chosen
+            // is the only child.
+            if (player && player->isGuest())
+                PracticePlayerChanged(*window, std::nullopt);
+            else
+                PracticePlayerChanged(*window, player ? player->child->id : 0);
+        };
+        practiseFor(playing->player());
+        QObject::connect(playing, &Playing::playerChanged, &window, practiseFor);
+    }
 }
 
 Children& HistoryChildren() {
@@ -138,6 +162,21 @@ QList<Child> ChildrenAtStart() {
         return {};
     return WrittenChildren().children();
 }
+
+namespace {
+
+// "Practise these" for a child who is not the one playing: from now on that
+// child plays. The only child, with no one chosen, plays already.
+void PlayChild(Playing& playing, qint64 child) {
+    const std::optional<Player>& now = playing.player();
+    if (!now || (now->child && now->child->id == child))
+        return;
+    for (const Child& kept : HistoryChildren().children())
+        if (kept.id == child)
+            playing.setPlayer(Player{kept});
+}
+
+} // namespace
 
 void OpenProgressWindow(TForm1& window) {
     // The question solved just before shows in the window too, unless the
@@ -152,6 +191,10 @@ void OpenProgressWindow(TForm1& window) {
         if (const std::optional<Player>& player = playing->player(); player && player->child)
             setup.firstChild = player->child->id;
         setup.gate = &playing->gate();
+        setup.practise = [window = &window, playing](qint64 child, int operation) {
+            PlayChild(*playing, child);
+            StartPractice(*window, child, operation);
+        };
     }
     OpenProgressWindow(&window, lines, std::move(setup));
 }

@@ -41,6 +41,14 @@ inline constexpr int LevelButtonLeft = 20;
 inline constexpr int LevelParkedTop = -30;
 inline constexpr std::array<int, TForm1::LevelCount> LevelMenuTops{30, 70, 110};
 
+// Offered only while facts of the operation wait: under the level description,
+// falling in after the level buttons.
+inline constexpr QSize PracticeButtonSize{220, 25};
+inline constexpr int PracticeButtonLeft = 130;
+inline constexpr int PracticeMenuTop = 130;
+// The digit that chooses it, after the levels' 1 to 3.
+inline constexpr int PracticeKey = Qt::Key_4;
+
 inline constexpr QSize AnswerButtonSize{70, 60};
 inline constexpr int AnswerButtonTop = 48;
 inline constexpr std::array<int, TForm1::AnswerCount> AnswerButtonLefts{16, 102, 188, 274};

@@ -71,6 +71,7 @@ void TForm1::Timer2Timer() {
     MenuButton->hide();
     HizayaGir();
     OnView = Screen::LevelMenu;
+    OfferPractice();
     StartTimer(*DropInTimer);
 }
 
@@ -90,7 +91,17 @@ void TForm1::Timer3Timer() {
             LevelButtons[0]->setFocus();
         return;
     }
-    // All three in place: the timer ticks on idly until a level is chosen.
+    // Then the practice button, when facts wait: also when they are known only
+    // once the level buttons have landed.
+    if (PracticeOffered && PracticeButton->y() != PracticeMenuTop) {
+        if (PracticeButton->y() == LevelParkedTop) {
+            PracticeButton->show();
+            StartTimer(*AnimationSound);
+        }
+        SetTop(*PracticeButton, PracticeButton->y() + DropInStep);
+        return;
+    }
+    // All in place: the timer ticks on idly until a level is chosen.
 }
 
 void TForm1::SoundTimer() {

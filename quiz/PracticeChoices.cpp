@@ -1,6 +1,7 @@
 #include "PracticeChoices.h"
 
 #include <QList>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <bit>
@@ -9,6 +10,10 @@
 namespace {
 
 using Lures = std::array<qint64, QuestionRecord::ChoiceCount - 1>;
+// On the stack: a question's choices are made without a heap allocation in
+// the common case, which keeps a sanitized build's million-question test quick.
+using Steps = QVarLengthArray<qint64, 12>;
+using LureSets = QVarLengthArray<Lures, 24>;
 
 int digitCount(qint64 n) {
     int digits = 1;
@@ -25,8 +30,8 @@ bool sameSize(qint64 answer, qint64 value) {
 
 // Steps that change the last digit and keep the size: one or two off, and the
 // slips of each operation, signed as they happen.
-QList<qint64> sideSteps(const Fact& fact) {
-    QList<qint64> steps{1, -1, 2, -2};
+Steps sideSteps(const Fact& fact) {
+    Steps steps{1, -1, 2, -2};
     const qint64 answer = fact.answer();
     switch (fact.operation) {
     case 3: // the neighbouring facts of both tables: 6 x 8 or 7 x 9 for 7 x 8
@@ -47,7 +52,7 @@ QList<qint64> sideSteps(const Fact& fact) {
     default:
         break;
     }
-    QList<qint64> kept;
+    Steps kept;
     for (qint64 step : steps)
         if (step % 10 != 0 && !kept.contains(step))
             kept.append(step);
@@ -62,15 +67,14 @@ int rankOf(qint64 answer, const Lures& lures) {
 // Answers of two digits or more stand in a square of four: one step aside
 // and ten up or down, so each choice shares its last digit with one other
 // and its tens with another. One-digit answers take digits near them.
-QList<Lures> luresAtRank(const Fact& fact, int rank) {
+LureSets luresAtRank(const Fact& fact, const Steps& steps, int rank) {
     const qint64 answer = fact.answer();
-    QList<Lures> sets;
+    LureSets sets;
     if (answer >= 10) {
         const auto fits = [&](const Lures& lures) {
             return std::ranges::all_of(lures, [&](qint64 v) { return sameSize(answer, v); }) &&
                    rankOf(answer, lures) == rank;
         };
-        const QList<qint64> steps = sideSteps(fact);
         for (qint64 step : steps)
             for (qint64 ten : {10, -10})
                 if (const Lures lures{answer + step, answer + ten, answer + step + ten};
@@ -127,10 +131,11 @@ QList<Lures> luresAtRank(const Fact& fact, int rank) {
 QuestionRecord PracticeChoices::question(const Fact& fact, QuizRandom& random) {
     auto& counts = RankCounts[std::size_t(std::clamp(fact.operation, 1, 4) - 1)]
                              [std::size_t(std::clamp(fact.level, 1, 3) - 1)];
-    std::array<QList<Lures>, 4> options;
+    std::array<LureSets, 4> options;
+    const Steps steps = sideSteps(fact);
     int fewest = -1;
     for (std::size_t rank = 0; rank < options.size(); ++rank) {
-        options[rank] = luresAtRank(fact, int(rank));
+        options[rank] = luresAtRank(fact, steps, int(rank));
         if (!options[rank].isEmpty() && (fewest < 0 || counts[rank] < fewest))
             fewest = counts[rank];
     }
@@ -138,13 +143,13 @@ QuestionRecord PracticeChoices::question(const Fact& fact, QuizRandom& random) {
     // random enough to tell nothing, balanced enough that the right answer is
     // the smallest or the largest no more often than any other place.
     constexpr int Slack = 3;
-    QList<int> ranks;
+    QVarLengthArray<int, 4> ranks;
     for (std::size_t rank = 0; rank < options.size(); ++rank)
         if (!options[rank].isEmpty() && counts[rank] <= fewest + Slack)
             ranks.append(int(rank));
     const int rank = ranks[random.draw(int(ranks.size()))];
     ++counts[std::size_t(rank)];
-    const QList<Lures>& sets = options[std::size_t(rank)];
+    const LureSets& sets = options[std::size_t(rank)];
     Lures lures = sets[random.draw(int(sets.size()))];
 
     QuestionRecord question;

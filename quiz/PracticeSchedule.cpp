@@ -1,6 +1,6 @@
 #include "PracticeSchedule.h"
 
-#include <QRegularExpression>
+#include <QStringBuilder>
 
 #include <algorithm>
 
@@ -53,8 +53,8 @@ bool askable(int operation, int left, int right) {
 } // namespace
 
 QString Fact::questionText() const {
-    return QString::number(left) + u' ' + signOf(operation) + u' ' + QString::number(right) +
-           QStringLiteral(" = ?");
+    return QString::number(left) % u' ' % signOf(operation) % u' ' % QString::number(right) %
+           QLatin1String(" = ?");
 }
 
 qint64 Fact::answer() const {
@@ -71,12 +71,36 @@ qint64 Fact::answer() const {
 }
 
 std::optional<Fact> Fact::fromQuestionText(int operation, int level, const QString& text) {
-    static const QRegularExpression form(QStringLiteral("^([1-9][0-9]?) (.) ([1-9][0-9]?) = \\?$"));
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch() || match.captured(2) != signOf(operation) || operation < 1 ||
-        operation > 4)
+    if (operation < 1 || operation > 4)
         return std::nullopt;
-    const Fact fact{operation, level, match.captured(1).toInt(), match.captured(3).toInt()};
+    // "7 x 8 = ?": operands of one or two digits without a leading zero. Read
+    // by hand, as it is for every answer in the history.
+    QStringView rest(text);
+    const auto operand = [&rest]() -> std::optional<int> {
+        int value = 0;
+        qsizetype digits = 0;
+        while (digits < rest.size() && digits < 3 && rest[digits].isDigit() &&
+               rest[digits].unicode() < 128)
+            value = value * 10 + (rest[digits++].unicode() - u'0');
+        if (digits == 0 || digits > 2 || rest[0] == u'0')
+            return std::nullopt;
+        rest = rest.mid(digits);
+        return value;
+    };
+    const auto expect = [&rest](QStringView part) {
+        if (!rest.startsWith(part))
+            return false;
+        rest = rest.mid(part.size());
+        return true;
+    };
+    const QChar sign[] = {u' ', signOf(operation), u' '};
+    const auto left = operand();
+    if (!left || !expect(QStringView(sign, 3)))
+        return std::nullopt;
+    const auto right = operand();
+    if (!right || !expect(u" = ?") || !rest.isEmpty())
+        return std::nullopt;
+    const Fact fact{operation, level, *left, *right};
     if (!withinLevel(level, fact.left, fact.right) || !askable(operation, fact.left, fact.right))
         return std::nullopt;
     return fact;

@@ -113,6 +113,10 @@ void TForm1::createButtons() {
         LevelButtons[i]->setGeometry(
             QRect(QPoint(LevelButtonLeft, LevelParkedTop), LevelButtonSize));
     }
+    PracticeButton = new QPushButton(this);
+    PracticeButton->setGeometry(
+        QRect(QPoint(PracticeButtonLeft, LevelParkedTop), PracticeButtonSize));
+    PracticeButton->hide();
     for (int i = 0; i < AnswerCount; ++i) {
         QPushButton* answer = new QPushButton(this);
         answer->setGeometry(QRect(QPoint(AnswerButtonLefts[i], AnswerButtonTop), AnswerButtonSize));
@@ -151,6 +155,7 @@ void TForm1::setTabOrder() {
     QList<QWidget*> order(OperationButtons.begin(), OperationButtons.end());
     order << MenuButton;
     order.append(QList<QWidget*>(LevelButtons.begin(), LevelButtons.end()));
+    order << PracticeButton;
     order.append(QList<QWidget*>(AnswerButtons.begin(), AnswerButtons.end()));
     order << BackButton << NextButton;
     for (qsizetype i = 1; i < order.size(); ++i)
@@ -164,6 +169,7 @@ void TForm1::wire() {
     for (int i = 0; i < LevelCount; ++i)
         connect(LevelButtons[i], &QPushButton::clicked, this,
                 Guarded([this, i] { LevelClick(i + 1); }));
+    connect(PracticeButton, &QPushButton::clicked, this, Guarded([this] { PracticeClick(); }));
     for (int i = 0; i < AnswerCount; ++i)
         connect(AnswerButtons[i], &QPushButton::clicked, this,
                 Guarded([this, i] { AnswerClick(i + 1); }));
@@ -300,11 +306,14 @@ void TForm1::HizayaGir() {
         OperationButtons[i]->move(OperationParked[i]);
     for (QPushButton* level : LevelButtons)
         SetTop(*level, LevelParkedTop);
+    SetTop(*PracticeButton, LevelParkedTop);
+    PracticeOffered = false;
     SetTop(*MenuButton, MenuButtonParked.y());
     for (QPushButton* button : OperationButtons)
         button->hide();
     for (QPushButton* button : LevelButtons)
         button->hide();
+    PracticeButton->hide();
     for (QPushButton* button : AnswerButtons)
         button->hide();
     NextButton->hide();
@@ -346,6 +355,15 @@ void TForm1::LabelLevelMenu() {
         // Read with the button, as the description beside the menu is seen with it.
         LevelButtons[i]->setAccessibleDescription(ForSpeech(line(PackLine::LevelDescriptions[i])));
     }
+    LabelPracticeButton();
+}
+
+void TForm1::LabelPracticeButton() {
+    const QString waiting =
+        line(PackLine::Practice::Waiting).arg(practiceWaiting(Quiz.state().Operation));
+    PracticeButton->setText(waiting);
+    PracticeButton->setAccessibleName(waiting);
+    PracticeButton->setAccessibleDescription(line(PackLine::Practice::Explained));
 }
 
 void TForm1::SetLevelDescription() {
@@ -403,11 +421,20 @@ void TForm1::OperationClick(int operation) {
         setFocus();
         return;
     }
+    ShowLevelMenuAtOnce();
+}
+
+void TForm1::ShowLevelMenuAtOnce() {
     HizayaGir();
     OnView = Screen::LevelMenu;
     for (int i = 0; i < LevelCount; ++i) {
         LevelButtons[i]->show();
         SetTop(*LevelButtons[i], LevelMenuTops[i]);
+    }
+    OfferPractice();
+    if (PracticeOffered) {
+        PracticeButton->show();
+        SetTop(*PracticeButton, PracticeMenuTop);
     }
     ShowLevelDescription();
     LevelButtons[0]->setFocus();
@@ -418,6 +445,70 @@ void TForm1::LevelClick(int level) {
     DropInTimer->stop();
     HizayaGir();
     SoruGoster();
+}
+
+// ---- Practice ---------------------------------------------------------------
+
+int TForm1::practiceWaiting(int operation) const {
+    return Schedule ? Schedule->waiting(operation) : 0;
+}
+
+void TForm1::OfferPractice() {
+    PracticeOffered = practiceWaiting(Quiz.state().Operation) > 0;
+    LabelPracticeButton();
+}
+
+void TForm1::setPracticeSchedule(const PracticeSchedule& schedule) {
+    Schedule = schedule;
+    PracticeChanged();
+}
+
+void TForm1::clearPracticeSchedule() {
+    Schedule.reset();
+    PracticeChanged();
+}
+
+void TForm1::PracticeChanged() {
+    if (OnView != Screen::LevelMenu)
+        return;
+    // The level menu on view follows: a new count, the button gone, or the
+    // button coming, after the level buttons when they are still falling.
+    const bool offered = PracticeOffered;
+    OfferPractice();
+    if (PracticeOffered == offered)
+        return;
+    if (!PracticeOffered) {
+        PracticeButton->hide();
+        SetTop(*PracticeButton, LevelParkedTop);
+        keepFocusOnView();
+    } else if (!DropInTimer->isActive()) {
+        PracticeButton->show();
+        SetTop(*PracticeButton, PracticeMenuTop);
+    }
+}
+
+void TForm1::PracticeClick() {
+    if (!Schedule)
+        return;
+    const PracticeSet set = PracticeSet::plan(*Schedule, Quiz.state().Operation, Quiz.random());
+    if (set.isEmpty())
+        return;
+    Quiz.startPractice(set);
+    DropInTimer->stop();
+    HizayaGir();
+    SoruGoster();
+}
+
+bool TForm1::StartPracticeOrLevelMenu(int operation) {
+    if (OnView != Screen::OperationMenu)
+        return false;
+    Quiz.chooseOperation(operation);
+    if (practiceWaiting(operation) > 0) {
+        PracticeClick();
+        return true;
+    }
+    ShowLevelMenuAtOnce();
+    return false;
 }
 
 void TForm1::Generate() {
@@ -458,7 +549,7 @@ void TForm1::SoruGoster() {
     // keyboard already and nothing else would be read.
     Announce(*this, line(PackLine::Spoken::QuestionOf)
                         .arg(Quiz.state().QuestionIndex + 1)
-                        .arg(QuizSet::QuestionsPerSet)
+                        .arg(Quiz.questionsInSet())
                         .arg(spoken));
     AnswerButtons[0]->setFocus();
 }
@@ -490,7 +581,7 @@ void TForm1::Correct() {
     showFeedback(PackLine::Correct, Setting::CorrectColour, Setting::CorrectShadowColour);
     NextButton->setEnabled(true);
     NextButton->setDefault(true);
-    const bool last = Quiz.state().QuestionIndex + 1 == QuizSet::QuestionsPerSet;
+    const bool last = Quiz.state().QuestionIndex + 1 == Quiz.questionsInSet();
     Announce(*this, line(PackLine::Correct) + u' ' + spoken + u' ' +
                         line(last ? PackLine::Spoken::Results : PackLine::Spoken::NextQuestion));
     // The child sees the answer before anything else is done for the click.
@@ -544,6 +635,13 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
     if (plain && OnView == Screen::LevelMenu && level >= 0 && level < LevelCount &&
         LevelButtons[level]->isVisible()) {
         LevelButtons[level]->click();
+        return;
+    }
+    // Practice after the levels, with Alt as well, as the levels' accelerators.
+    const bool alt = (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier;
+    if ((plain || alt) && event->key() == PracticeKey && OnView == Screen::LevelMenu &&
+        PracticeButton->isVisible()) {
+        PracticeButton->click();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LanguagePack.h"
+#include "PracticeSchedule.h"
 #include "QuizSet.h"
 #include "SettingsStore.h"
 
@@ -11,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -69,6 +71,8 @@ public:
     QPushButton* button(int n) const;
     QPushButton* bitBtn1() const { return MenuButton; }
     TextLabel* label(int n) const;
+    // The level menu's fourth button, on view only while facts of the operation wait.
+    QPushButton* practiceButton() const { return PracticeButton; }
     QMenu* popupMenu1() const { return PopupMenu; }
     QAction* popupEntry(const QString& name) const;
     QAction* settings1() const { return popupEntry(QStringLiteral("Settings1")); }
@@ -89,6 +93,15 @@ public:
     void SetLevelDescriptionColours(const QColor& text, const QColor& shadow);
     bool OperationMenuAtRest() const { return OnView == Screen::OperationMenu; }
 
+    // What the player has to practise, worked out away from the window; the
+    // level menu offers a practice set while facts of its operation are due.
+    void setPracticeSchedule(const PracticeSchedule& schedule);
+    void clearPracticeSchedule();
+    int practiceWaiting(int operation) const;
+    // From the operation menu at rest: a practice set of `operation` at once,
+    // or, when none of its facts is due, its level menu. True for a practice set.
+    bool StartPracticeOrLevelMenu(int operation);
+
     // Event handlers, public so that tests can step timers and press buttons.
     void FormCreate();
     void FormShow();
@@ -101,6 +114,7 @@ public:
     void SoundTimer();
     void OperationClick(int operation); // Button1Click to Button4Click
     void LevelClick(int level);         // Button5Click to Button7Click
+    void PracticeClick();
     void AnswerClick(int answer);       // Button8Click to Button11Click, answer 1 to 4
     void SoruGoster();
     void Generate();
@@ -132,6 +146,11 @@ private:
     void LabelLevelMenu();
     void LabelPopupMenu();
     void SetLevelDescription();
+    void LabelPracticeButton();
+    // Whether the level menu now coming offers practice; the button follows.
+    void OfferPractice();
+    void PracticeChanged();
+    void ShowLevelMenuAtOnce();
     void openMenuDialog(const std::function<void()>& open);
     void openPopupUnderButton();
     void playSound(const SettingDefinition& sound) const;
@@ -150,9 +169,12 @@ private:
     // Bad colour texts already reported, so that each is said once, not at every reset.
     QSet<QString> ReportedColours;
     bool MenuDialogOpen = false;
+    std::optional<PracticeSchedule> Schedule;
+    bool PracticeOffered = false; // the level menu on view has the practice button
 
     std::array<QPushButton*, OperationCount> OperationButtons{}; // Button1 to Button4
     std::array<QPushButton*, LevelCount> LevelButtons{};         // Button5 to Button7
+    QPushButton* PracticeButton = nullptr;
     std::array<QPushButton*, AnswerCount> AnswerButtons{};       // Button8 to Button11
     QPushButton* NextButton = nullptr;                           // Button12
     QPushButton* BackButton = nullptr;                           // Button13

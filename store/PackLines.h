@@ -157,8 +157,17 @@ inline constexpr int PractiseThese = First + 22;
 inline constexpr int ConfirmClearChild = First + 23; // "... of %1? ... for %1 ...": the name
 inline constexpr int Last = ConfirmClearChild;
 } // namespace Figures
+// What the level menu offers to practise.
+namespace Practice {
+inline constexpr int First = Figures::Last + 1;
+inline constexpr int Waiting = First;        // "Practise: %1 waiting": the level menu's button
+inline constexpr int Explained = First + 1;  // what that button starts, for a screen reader
+inline constexpr int NothingDue = First + 2; // no fact of the operation is due
+inline constexpr int Last = NothingDue;
+} // namespace Practice
+
 // The last line a shipped pack carries.
-inline constexpr int LastShipped = Figures::Last;
+inline constexpr int LastShipped = Practice::Last;
 } // namespace PackLine
 
 // Line n of the pack; where the pack lacks it, the built-in English line, so

@@ -1,10 +1,14 @@
+#include "AnswersHistory.h"
+#include "PackLines.h"
 #include "PlayFixture.h"
+#include "PracticeWiring.h"
 #include "TForm2.h"
 #include "TestEnvironment.h"
 #include "TextLabel.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
@@ -17,6 +21,17 @@ namespace {
 
 QPoint Position(const QWidget* widget) {
     return widget->pos();
+}
+
+// A child who missed 7 x 8 an hour ago and knows a few other products and sums.
+PracticeSchedule MissedSevenEights() {
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<StoredAnswer> answers{{0, {3, 1, 7, 8}, now.addSecs(-3600), false}};
+    for (int i = 1; i <= 6; ++i) {
+        answers.append({0, {3, 1, i, 2}, now.addSecs(-7200), true});
+        answers.append({0, {1, 1, i, 2}, now.addSecs(-7200), true});
+    }
+    return PracticeSchedule(answers, 0, now);
 }
 
 } // namespace
@@ -46,6 +61,11 @@ private slots:
     void menuEntryClickedTwiceOpensOneDialog();
     void percentage_data();
     void percentage();
+    void practiceOfferedOnlyWithFactsDue_data();
+    void practiceOfferedOnlyWithFactsDue();
+    void practiceDropsInAfterTheLevels();
+    void practiceSetFromKeyFourToItsEnd();
+    void practiceFromTheProgressWindow();
 };
 
 void MainWindowTest::layoutAtRest() {
@@ -564,6 +584,167 @@ void MainWindowTest::percentage() {
     QFETCH(int, wrong);
     QFETCH(QString, text);
     QCOMPARE(PercentageText(correct, wrong), text);
+}
+
+void MainWindowTest::practiceOfferedOnlyWithFactsDue_data() {
+    QTest::addColumn<bool>("schedule");
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("nothing worked out yet") << false << 3 << false;
+    QTest::newRow("nothing due of addition") << true << 1 << false;
+    QTest::newRow("a product due") << true << 3 << true;
+}
+
+void MainWindowTest::practiceOfferedOnlyWithFactsDue() {
+    QFETCH(bool, schedule);
+    QFETCH(int, operation);
+    QFETCH(bool, offered);
+    PlayFixture f;
+    TForm1& w = f.w();
+    if (schedule)
+        w.setPracticeSchedule(MissedSevenEights());
+    f.chooseOperation(operation);
+    QPushButton* practice = w.practiceButton();
+    QCOMPARE(practice->isVisible(), offered);
+    // The level menu is otherwise the same, with practice waiting or not.
+    QCOMPARE(Position(w.button(7)), QPoint(20, 110));
+    QVERIFY(w.label(4)->isVisible());
+    QTest::keyClick(&w, Qt::Key_4);
+    QCOMPARE(w.screen(), offered ? Screen::Question : Screen::LevelMenu);
+    if (!offered)
+        return;
+    QVERIFY(w.quiz().isPractice());
+    QCOMPARE(w.question().QuestionText, QStringLiteral("7 x 8 = ?"));
+    f.click(f.back());
+    QVERIFY(!w.quiz().isPractice());
+}
+
+void MainWindowTest::practiceDropsInAfterTheLevels() {
+    PlayFixture f({{"Interface/Animated Buttons", "Yes"}});
+    TForm1& w = f.w();
+    f.finishIntro();
+    w.setPracticeSchedule(MissedSevenEights());
+    f.chooseOperation(3);
+    while (w.timer(2)->isActive())
+        w.Timer2Timer();
+    f.sounds.clear();
+    QPushButton* practice = w.practiceButton();
+    int ticks = 0;
+    for (; ticks < 100 && practice->y() != 130; ++ticks) {
+        w.Timer3Timer();
+        if (w.soundTimer()->isActive())
+            w.SoundTimer();
+        // It starts only once the last level button is in place.
+        if (w.button(7)->y() != 110)
+            QVERIFY(practice->isHidden());
+    }
+    QCOMPARE(ticks, 30 + 16);
+    QCOMPARE(f.sounds, QStringList({"S3", "S3", "S3", "S3"}));
+    QCOMPARE(practice->geometry(), QRect(130, 130, 220, 25));
+    QCOMPARE(practice->text(), QStringLiteral("Practise: 1 waiting"));
+    QCOMPARE(practice->accessibleName(), practice->text());
+    QVERIFY(QRect(QPoint(0, 0), w.size()).contains(practice->geometry()));
+    for (int level = 5; level <= 7; ++level)
+        QVERIFY(!practice->geometry().intersects(w.button(level)->geometry()));
+    QVERIFY(!practice->geometry().intersects(w.label(4)->geometry()));
+    QCOMPARE(w.button(5)->y(), 30);
+    QCOMPARE(w.button(5), w.focusWidget());
+    // In every shipped pack its words fit, clear of the description beside the levels.
+    const QDir packs(QStringLiteral(SUMQUILL_DATA_DIR));
+    for (const QString& name : packs.entryList({QStringLiteral("*.lng")})) {
+        LanguageLines lines;
+        LoadLanguagePack(lines, packs.filePath(name));
+        w.setLanguageLines(lines);
+        QVERIFY2(!practice->geometry().intersects(w.label(4)->geometry()), qPrintable(name));
+        QVERIFY2(practice->fontMetrics().horizontalAdvance(practice->text()) <
+                     practice->width() - 8,
+                 qPrintable(name + u' ' + practice->text()));
+    }
+
+    // Worked out anew with nothing due: the button goes, the levels stay.
+    w.setPracticeSchedule(PracticeSchedule({}, 0, QDateTime::currentDateTime()));
+    QVERIFY(practice->isHidden());
+    QVERIFY(w.button(7)->isVisible());
+    // And it comes back while the menu is at rest.
+    w.setPracticeSchedule(MissedSevenEights());
+    for (int i = 0; i < 16; ++i)
+        w.Timer3Timer();
+    QCOMPARE(Position(practice), QPoint(130, 130));
+    QVERIFY(practice->isVisible());
+}
+
+void MainWindowTest::practiceSetFromKeyFourToItsEnd() {
+    PlayFixture f({{"Stats/Correct", "0"}, {"Stats/Wrong", "0"}});
+    TForm1& w = f.w();
+    w.setPracticeSchedule(MissedSevenEights());
+    f.chooseOperation(3);
+    QTest::keyClick(&w, Qt::Key_4);
+    QVERIFY(w.quiz().isPractice());
+    // The missed fact first; missed again, it comes back later in the set.
+    QCOMPARE(w.question().QuestionText, QStringLiteral("7 x 8 = ?"));
+    f.answer(false);
+    f.answer(true);
+    int asked = 1;
+    int sevenEights = 1;
+    QStringList shown;
+    for (;;) {
+        QVERIFY(asked <= 20);
+        const bool last = w.state().QuestionIndex + 1 == w.quiz().questionsInSet();
+        if (last) {
+            QTimer::singleShot(0, [&] {
+                auto* statistics = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+                if (!statistics)
+                    return;
+                for (int n : {4, 5, 6})
+                    shown << statistics->label(n)->caption();
+                QTest::keyClick(statistics, Qt::Key_Return);
+            });
+        }
+        f.click(f.next());
+        if (last)
+            break;
+        ++asked;
+        if (w.question().QuestionText == QStringLiteral("7 x 8 = ?"))
+            ++sevenEights;
+        f.answer(true);
+    }
+    QCOMPARE(sevenEights, 2);
+    QCOMPARE(shown, QStringList({QString::number(asked), QString::number(asked - 1), "1"}));
+    // Every click counted as in any set.
+    QCOMPARE(StoredText("Stats/Correct"), QString::number(asked));
+    QCOMPARE(StoredText("Stats/Wrong"), QStringLiteral("1"));
+    QVERIFY(w.OperationMenuAtRest());
+    QVERIFY(!w.quiz().isPractice());
+}
+
+void MainWindowTest::practiceFromTheProgressWindow() {
+    PlayFixture f;
+    TForm1& w = f.w();
+    AnswersHistory history;
+    const QDateTime now = QDateTime::currentDateTime();
+    history.kept.append({3, 1, QStringLiteral("7 x 8 = ?"), now.addSecs(-60), false});
+    history.kept.append({1, 1, QStringLiteral("2 + 3 = ?"), now.addSecs(-60), true});
+    FollowPracticeWaiting(w, [&history]() -> History* { return &history; });
+    QStringList told;
+    const auto tell = [&told](TForm1&, const QString& text) { told << text; };
+
+    // Nothing of addition is due: said, and the level menu offers the ordinary set.
+    StartPractice(w, 7, 1, tell);
+    QTRY_COMPARE(w.screen(), Screen::LevelMenu);
+    QCOMPARE(told, QStringList{w.line(PackLine::Practice::NothingDue)});
+    QCOMPARE(w.state().Operation, 1);
+    QVERIFY(w.practiceButton()->isHidden());
+    QVERIFY(w.button(5)->isVisible());
+
+    // Multiplication is: its practice set starts at once.
+    w.HizayaGir();
+    w.MenuEntry();
+    told.clear();
+    StartPractice(w, 7, 3, tell);
+    QTRY_COMPARE(w.screen(), Screen::Question);
+    QVERIFY(told.isEmpty());
+    QVERIFY(w.quiz().isPractice());
+    QCOMPARE(w.question().QuestionText, QStringLiteral("7 x 8 = ?"));
 }
 
 int main(int argc, char* argv[]) {

@@ -1,4 +1,6 @@
+#include "AnswersHistory.h"
 #include "PracticeChoices.h"
+#include "PracticeHistory.h"
 #include "PracticeSchedule.h"
 #include "PracticeSet.h"
 #include "QuestionGenerator.h"
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <span>
 
 namespace {
 
@@ -44,11 +47,49 @@ Fact factOf(int operation, int level, QuizRandom& random) {
                                    GenerateQuestion(operation, level, random).QuestionText);
 }
 
-QList<qint64> numbersOf(const QuestionRecord& question) {
-    QList<qint64> numbers;
+// The four choices as numbers. Arrays rather than lists in what runs for
+// each of a million questions: a sanitized build checks every allocation.
+using Choices = std::array<qint64, QuestionRecord::ChoiceCount>;
+
+Choices numbersOf(const QuestionRecord& question) {
+    Choices numbers{};
     for (int n = 1; n <= QuestionRecord::ChoiceCount; ++n)
-        numbers.append(question.choice(n).toLongLong());
+        numbers[std::size_t(n - 1)] = question.choice(n).toLongLong();
     return numbers;
+}
+
+// What is wrong with a practice question of `fact`, against the ordinary one
+// asked for it: nothing (empty) when it has the same text, the right answer,
+// and four different choices of plain decimal digits, none negative, all as
+// long as the answer, one of them the answer.
+QString choicesFault(const Fact& fact, const QuestionRecord& asked,
+                     const QuestionRecord& question) {
+    const auto where = [&] {
+        return question.QuestionText + u' ' + question.choice(1) + u' ' + question.choice(2) +
+               u' ' + question.choice(3) + u' ' + question.choice(4) + QStringLiteral(": ");
+    };
+    if (question.QuestionText != asked.QuestionText)
+        return where() + QStringLiteral("not the text asked, ") + asked.QuestionText;
+    if (question.CorrectAnswer != QString::number(fact.answer()))
+        return where() + QStringLiteral("wrong answer ") + question.CorrectAnswer;
+    Choices numbers = numbersOf(question);
+    for (int n = 1; n <= QuestionRecord::ChoiceCount; ++n) {
+        const QString& text = question.choice(n);
+        bool digits = !text.isEmpty();
+        for (QChar c : text)
+            digits = digits && c >= u'0' && c <= u'9';
+        // Plain decimal: no sign, no leading zero but for 0 itself.
+        if (!digits || (text.size() > 1 && text.front() == u'0'))
+            return where() + QStringLiteral("not plain decimal: ") + text;
+        if (text.size() != question.CorrectAnswer.size())
+            return where() + QStringLiteral("not as long as the answer: ") + text;
+    }
+    if (std::ranges::find(numbers, fact.answer()) == numbers.end())
+        return where() + QStringLiteral("the answer is not among the choices");
+    std::ranges::sort(numbers);
+    if (std::ranges::adjacent_find(numbers) != numbers.end())
+        return where() + QStringLiteral("two choices alike");
+    return {};
 }
 
 // How often a way of choosing without working the answer out finds it. A
@@ -59,9 +100,9 @@ struct RuleScore {
     int questions = 0;
     int singledOut = 0; // the rule left the right answer alone
 
-    void add(const QList<qint64>& picked, qint64 answer) {
+    void add(std::span<const qint64> picked, qint64 answer) {
         ++questions;
-        if (!picked.contains(answer))
+        if (std::ranges::find(picked, answer) == picked.end())
             return;
         score += 1.0 / double(picked.size());
         if (picked.size() == 1)
@@ -77,21 +118,23 @@ struct LureFigures {
 
     void add(const Fact& fact, const QuestionRecord& question) {
         const qint64 answer = fact.answer();
-        QList<qint64> sorted = numbersOf(question);
+        Choices sorted = numbersOf(question);
         std::ranges::sort(sorted);
-        largest.add({sorted.back()}, answer);
-        smallest.add({sorted.front()}, answer);
-        median.add({sorted[1], sorted[2]}, answer);
+        const std::span<const qint64> all(sorted);
+        largest.add(all.last(1), answer);
+        smallest.add(all.first(1), answer);
+        median.add(all.subspan(1, 2), answer);
         for (int n = 1; n <= QuestionRecord::ChoiceCount; ++n)
             if (question.choice(n) == question.CorrectAnswer)
                 ++places[std::size_t(n - 1)];
         // Of a one-digit answer the last digit is the whole answer.
         if (answer >= 10) {
-            QList<qint64> sameDigit;
+            Choices sameDigit{};
+            std::size_t count = 0;
             for (qint64 value : sorted)
                 if (value % 10 == answer % 10)
-                    sameDigit.append(value);
-            lastDigit.add(sameDigit, answer);
+                    sameDigit[count++] = value;
+            lastDigit.add(std::span(sameDigit).first(count), answer);
         }
         // Two-digit operands rounded to the nearest ten; where that gives the
         // answer itself, the estimate is the sum worked out.
@@ -103,11 +146,12 @@ struct LureFigures {
             double nearest = 1e18;
             for (qint64 value : sorted)
                 nearest = std::min(nearest, std::abs(double(value) - guess));
-            QList<qint64> closest;
+            Choices closest{};
+            std::size_t count = 0;
             for (qint64 value : sorted)
                 if (std::abs(double(value) - guess) == nearest)
-                    closest.append(value);
-            estimate.add(closest, answer);
+                    closest[count++] = value;
+            estimate.add(std::span(closest).first(count), answer);
         }
     }
 
@@ -153,6 +197,7 @@ private slots:
     void schedule_data();
     void schedule();
     void waitingPerOperationAndLevel();
+    void waitingReadFromTheHistory();
     void nothingDueMeansNoSet();
     void setMixesFewUnknownAmongKnown();
     void missedQuestionsComeBack();
@@ -178,6 +223,10 @@ void TestPractice::factText_data() {
     QTest::newRow("never asked: inexact division") << 4 << 2 << "57 : 7 = ?" << false;
     QTest::newRow("solved text") << 3 << 1 << "7 x 8 = 56" << false;
     QTest::newRow("leading zero") << 3 << 1 << "07 x 8 = ?" << false;
+    QTest::newRow("three digits") << 3 << 3 << "100 x 18 = ?" << false;
+    QTest::newRow("more after the question mark") << 3 << 1 << "7 x 8 = ? " << false;
+    QTest::newRow("no second operand") << 3 << 1 << "7 x  = ?" << false;
+    QTest::newRow("empty") << 3 << 1 << "" << false;
 }
 
 void TestPractice::factText() {
@@ -282,6 +331,31 @@ void TestPractice::waitingPerOperationAndLevel() {
     QCOMPARE(schedule.due(3), (QList<Fact>{{3, 1, 7, 8}, {3, 2, 12, 4}, {3, 1, 6, 7}}));
     QCOMPARE(schedule.known(3, 1), (QList<Fact>{{3, 1, 2, 2}}));
     QCOMPARE(PracticeSchedule(answers, 2, at(1, 20)).due(), (QList<Fact>{{3, 1, 9, 9}}));
+}
+
+// What the level menu counts, from the answers as the history keeps them.
+void TestPractice::waitingReadFromTheHistory() {
+    AnswersHistory history;
+    const auto kept = [&](int operation, int level, const char* question, int day, bool right) {
+        history.kept.append({operation, level, QString::fromLatin1(question), at(day), right});
+    };
+    kept(3, 1, "7 x 8 = ?", 4, false);  // due: missed today
+    kept(2, 2, "41 - 7 = ?", 2, false); // due: missed, not practised since
+    kept(2, 2, "53 - 8 = ?", 4, true);  // known
+    kept(4, 1, "8 : 4 = ?", 3, false);  // practised right today: in box 2, due tomorrow
+    kept(4, 1, "8 : 4 = ?", 4, true);
+    kept(1, 1, "7 + 8 = ?", 4, true);   // known
+    kept(1, 1, "17 + 8 = ?", 4, false); // no fact of level 1: left out
+    kept(3, 2, "7 x 8 = 56", 4, false); // no question text: left out
+
+    const PracticeSchedule schedule = ReadPracticeSchedule(history, 5, at(4, 20));
+    QCOMPARE(history.reads, 4);
+    const QList<int> waiting{schedule.waiting(1), schedule.waiting(2), schedule.waiting(3),
+                             schedule.waiting(4)};
+    QCOMPARE(waiting, QList<int>({0, 1, 1, 0}));
+    QCOMPARE(schedule.due(3), QList<Fact>{SevenEights});
+    QCOMPARE(schedule.state({4, 1, 8, 4})->box, 2);
+    QCOMPARE(ReadPracticeSchedule(history, 5, at(5, 9)).waiting(4), 1);
 }
 
 void TestPractice::nothingDueMeansNoSet() {
@@ -560,18 +634,11 @@ void TestPractice::wrongChoices() {
         ordinary.add(fact, asked);
 
         const QuestionRecord question = choices.question(fact, random);
-        QCOMPARE(question.QuestionText, asked.QuestionText);
-        QCOMPARE(question.CorrectAnswer, QString::number(fact.answer()));
-        const QList<qint64> numbers = numbersOf(question);
-        const std::set<qint64> different(numbers.begin(), numbers.end());
-        QCOMPARE(int(different.size()), QuestionRecord::ChoiceCount);
-        for (int n = 1; n <= QuestionRecord::ChoiceCount; ++n) {
-            const QString& text = question.choice(n);
-            QCOMPARE(QString::number(text.toLongLong()), text); // plain decimal, no sign
-            QCOMPARE(text.size(), question.CorrectAnswer.size());
-            QVERIFY(text.toLongLong() >= 0);
-        }
-        QVERIFY(numbers.contains(fact.answer()));
+        // Checked without a test macro a question: at this count their
+        // bookkeeping would be most of the suite's time.
+        const QString fault = choicesFault(fact, asked, question);
+        if (!fault.isEmpty())
+            QFAIL(qPrintable(fault));
         practice.add(fact, question);
     }
     qInfo("ordinary %s", qPrintable(ordinary.line()));
