@@ -20,6 +20,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimeZone>
 #include <QTest>
 #include <csignal>
 #include <sys/resource.h>
@@ -509,6 +510,78 @@ private slots:
                                            "FROM questions q JOIN sets s ON s.id = q.set_id "
                                            "GROUP BY s.id ORDER BY s.id")),
                  QStringList({"set|4|4|finished", "next|1|1|"}));
+    }
+
+
+    // Writes tests/data/history-schema3.sqlite with the program as released
+    // (schema 3): two children, sets over several days, finished and left by
+    // Back, questions right and missed, and sets from before the children were
+    // told apart. Runs only when SUMQUILL_MAKE_FIXTURE names the file to write.
+    void makeSchemaThreeFixture() {
+        const QString out = qEnvironmentVariable("SUMQUILL_MAKE_FIXTURE");
+        if (out.isEmpty())
+            QSKIP("makes a fixture only when asked");
+        QFile::remove(out);
+        SqliteHistory history(out);
+        // Sets from before there were children: no child named.
+        QList<qint64> children{0};
+        const char* facts[] = {"7 x 8 = ?", "6 x 7 = ?", "12 + 9 = ?", "15 - 8 = ?",
+                               "56 : 8 = ?", "9 x 9 = ?", "3 + 4 = ?"};
+        const char* answers[] = {"56", "42", "21", "7", "7", "81", "7"};
+        int setNo = 0;
+        for (int day = 0; day < 6; ++day) {
+            if (day == 2) {
+                children = {history.addChild(QStringLiteral("Anna")),
+                            history.addChild(QStringLiteral("Юрий 由紀"))};
+            }
+            for (qint64 child : children) {
+                for (int s = 0; s < 2; ++s) {
+                    ++setNo;
+                    const int operation = 1 + (setNo % 4), level = 1 + (setNo % 3);
+                    // The clocks go forward in the night to 2026-03-29.
+                    const QDateTime start =
+                        QDateTime(QDate(2026, 3, 26 + day), QTime(day == 1 ? 23 : 16, (day == 1 ? 59 : 50) - 20 * s),
+                                  QTimeZone("Europe/Berlin"));
+                    const bool back = setNo % 3 == 0;
+                    const int questions = back ? 3 : 10;
+                    for (int n = 1; n <= questions; ++n) {
+                        SolvedQuestion q;
+                        q.setToken = QStringLiteral("fixture-set-%1").arg(setNo);
+                        q.setStarted = start;
+                        q.operation = operation;
+                        q.level = level;
+                        q.number = n;
+                        q.shown = start.addSecs(9 * (n - 1));
+                        const int fact = (setNo * 3 + n) % 7;
+                        q.question = QString::fromUtf8(facts[fact]);
+                        q.answer = QString::fromLatin1(answers[fact]);
+                        q.wrongClicks = (setNo + n) % 4 == 0 ? 1 + n % 2 : 0;
+                        q.firstTryRight = q.wrongClicks == 0;
+                        q.seconds = 2.5 + n * 0.7;
+                        q.childId = child;
+                        history.recordQuestion(q);
+                    }
+                    history.endSet(QStringLiteral("fixture-set-%1").arg(setNo),
+                                   start.addSecs(9 * questions + 4),
+                                   back ? SetEnd::LeftByBack : SetEnd::Finished);
+                }
+            }
+        }
+        // One set still under way when the program was killed: no end.
+        SolvedQuestion q;
+        q.setToken = QStringLiteral("fixture-killed");
+        q.setStarted = QDateTime(QDate(2026, 3, 31), QTime(18, 0), QTimeZone("Europe/Berlin"));
+        q.operation = 3;
+        q.level = 2;
+        q.number = 1;
+        q.shown = q.setStarted;
+        q.question = QStringLiteral("7 x 8 = ?");
+        q.answer = QStringLiteral("56");
+        q.wrongClicks = 2;
+        q.seconds = 6.25;
+        q.childId = children.value(1);
+        history.recordQuestion(q);
+        QSqlDatabase::database(QStringLiteral("peek"), false).close();
     }
 
     // A history written by the released program is brought up to date in
