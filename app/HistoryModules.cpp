@@ -56,8 +56,15 @@ void KeepHistory(TForm1& window) {
     auto* recorder =
         new HistoryRecorder(&WrittenHistory, &ShowErrorBox, &QDateTime::currentDateTime, &window);
     const QuizSet* quiz = &window.quiz();
-    QObject::connect(quiz, &QuizSet::questionShown, recorder, &HistoryRecorder::questionShown);
+    QObject::connect(quiz, &QuizSet::questionShown, recorder,
+                     [quiz, recorder](int operation, int level, const QString& question,
+                                      const QString& answer) {
+                         recorder->questionShown(operation, level, question, answer,
+                                                 quiz->isPractice());
+                     });
     QObject::connect(quiz, &QuizSet::questionSolved, recorder, &HistoryRecorder::questionSolved);
+    QObject::connect(quiz, &QuizSet::wrongAfterSolved, recorder,
+                     &HistoryRecorder::wrongAfterSolved);
     QObject::connect(quiz, &QuizSet::setFinished, recorder, &HistoryRecorder::setFinished);
     QObject::connect(quiz, &QuizSet::setLeft, recorder, &HistoryRecorder::setLeft);
     // At quit the answers still waiting are tried a last time; the writer
