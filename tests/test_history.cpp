@@ -71,6 +71,11 @@ QStringList Rows(const QString& path, const QString& sql) {
     return rows;
 }
 
+// The questions' columns of the first schema, which every later one keeps.
+const QString SchemaOneQuestions = QStringLiteral(
+    "SELECT id, set_id, number, shown, shown_day, operation, level, question, answer, "
+    "first_try_right, wrong_clicks, seconds FROM questions ORDER BY id");
+
 QString Figures(const ProgressFigures& f) {
     return QStringLiteral("%1/%2/%3").arg(f.sets).arg(f.questions).arg(f.firstTryRight);
 }
@@ -513,85 +518,13 @@ private slots:
     }
 
 
-    // Writes tests/data/history-schema3.sqlite with the program as released
-    // (schema 3): two children, sets over several days, finished and left by
-    // Back, questions right and missed, and sets from before the children were
-    // told apart. Runs only when SUMQUILL_MAKE_FIXTURE names the file to write.
-    void makeSchemaThreeFixture() {
-        const QString out = qEnvironmentVariable("SUMQUILL_MAKE_FIXTURE");
-        if (out.isEmpty())
-            QSKIP("makes a fixture only when asked");
-        QFile::remove(out);
-        SqliteHistory history(out);
-        // Sets from before there were children: no child named.
-        QList<qint64> children{0};
-        const char* facts[] = {"7 x 8 = ?", "6 x 7 = ?", "12 + 9 = ?", "15 - 8 = ?",
-                               "56 : 8 = ?", "9 x 9 = ?", "3 + 4 = ?"};
-        const char* answers[] = {"56", "42", "21", "7", "7", "81", "7"};
-        int setNo = 0;
-        for (int day = 0; day < 6; ++day) {
-            if (day == 2) {
-                children = {history.addChild(QStringLiteral("Anna")),
-                            history.addChild(QStringLiteral("Юрий 由紀"))};
-            }
-            for (qint64 child : children) {
-                for (int s = 0; s < 2; ++s) {
-                    ++setNo;
-                    const int operation = 1 + (setNo % 4), level = 1 + (setNo % 3);
-                    // The clocks go forward in the night to 2026-03-29.
-                    const QDateTime start =
-                        QDateTime(QDate(2026, 3, 26 + day), QTime(day == 1 ? 23 : 16, (day == 1 ? 59 : 50) - 20 * s),
-                                  QTimeZone("Europe/Berlin"));
-                    const bool back = setNo % 3 == 0;
-                    const int questions = back ? 3 : 10;
-                    for (int n = 1; n <= questions; ++n) {
-                        SolvedQuestion q;
-                        q.setToken = QStringLiteral("fixture-set-%1").arg(setNo);
-                        q.setStarted = start;
-                        q.operation = operation;
-                        q.level = level;
-                        q.number = n;
-                        q.shown = start.addSecs(9 * (n - 1));
-                        const int fact = (setNo * 3 + n) % 7;
-                        q.question = QString::fromUtf8(facts[fact]);
-                        q.answer = QString::fromLatin1(answers[fact]);
-                        q.wrongClicks = (setNo + n) % 4 == 0 ? 1 + n % 2 : 0;
-                        q.firstTryRight = q.wrongClicks == 0;
-                        q.seconds = 2.5 + n * 0.7;
-                        q.childId = child;
-                        history.recordQuestion(q);
-                    }
-                    history.endSet(QStringLiteral("fixture-set-%1").arg(setNo),
-                                   start.addSecs(9 * questions + 4),
-                                   back ? SetEnd::LeftByBack : SetEnd::Finished);
-                }
-            }
-        }
-        // One set still under way when the program was killed: no end.
-        SolvedQuestion q;
-        q.setToken = QStringLiteral("fixture-killed");
-        q.setStarted = QDateTime(QDate(2026, 3, 31), QTime(18, 0), QTimeZone("Europe/Berlin"));
-        q.operation = 3;
-        q.level = 2;
-        q.number = 1;
-        q.shown = q.setStarted;
-        q.question = QStringLiteral("7 x 8 = ?");
-        q.answer = QStringLiteral("56");
-        q.wrongClicks = 2;
-        q.seconds = 6.25;
-        q.childId = children.value(1);
-        history.recordQuestion(q);
-        QSqlDatabase::database(QStringLiteral("peek"), false).close();
-    }
-
     // A history written by the released program is brought up to date in
     // place: nothing lost, the figures the same as counted from its answers,
     // and it goes on being written.
     void releasedFileIsUpgraded() {
         QVERIFY(QFile::copy(QStringLiteral(SUMQUILL_TEST_DATA "/history-schema1.sqlite"), Path));
         QFile::setPermissions(Path, QFile::ReadOwner | QFile::WriteOwner);
-        const QStringList before =
-            Rows(Path, QStringLiteral("SELECT * FROM questions ORDER BY id"));
+        const QStringList before = Rows(Path, SchemaOneQuestions);
         QCOMPARE(before.size(), 73);
         SqliteHistory history(Path);
         QStringList rows;
@@ -605,7 +538,7 @@ private slots:
         QCOMPARE(rows, QStringList({"1.1 1/10/7 1/10/7 left 0", "1.2 1/10/7 1/10/7 left 0",
                                     "2.1 2/20/14 2/20/14 left 0", "2.2 1/10/7 1/10/7 left 0",
                                     "3.1 1/10/6 1/10/6 left 0", "3.2 2/13/8 2/13/8 left 1"}));
-        QCOMPARE(Rows(Path, QStringLiteral("SELECT * FROM questions ORDER BY id")), before);
+        QCOMPARE(Rows(Path, SchemaOneQuestions), before);
         QCOMPARE(Rows(Path, QStringLiteral("PRAGMA user_version")),
                  QStringList{QString::number(SqliteHistory::SchemaVersion)});
         QCOMPARE(Rows(Path, QStringLiteral("SELECT ROUND(TOTAL(play_seconds)) FROM day_figures")),
@@ -627,6 +560,115 @@ private slots:
         QCOMPARE(Rows(Path, QStringLiteral("SELECT COUNT(*) FROM sets WHERE child_id = %1")
                                 .arg(children[0].id)),
                  QStringList{"9"});
+    }
+
+    // Each older schema is brought up to date with nothing lost: the questions
+    // and sets as they were, each set a child's, and each child's figures as
+    // counted from its own answers. The schema-3 file was written by the
+    // released program (two children, sets from before they were told apart,
+    // a set across midnight and one killed under way); the schema-2 file is
+    // made from it by taking the children away as schema 3 added them.
+    void olderFilesAreUpgraded_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("schema");
+        QTest::addColumn<QStringList>("setsPerChild"); // child name: sets
+        const QString account = QStringLiteral("(account)");
+        QTest::newRow("1") << "history-schema1.sqlite" << 1 << QStringList{account + ": 8"};
+        QTest::newRow("2") << "history-schema3.sqlite" << 2 << QStringList{account + ": 21"};
+        QTest::newRow("3") << "history-schema3.sqlite" << 3
+                           << QStringList{"Anna: 12", "Юрий 由紀: 9"};
+    }
+    void olderFilesAreUpgraded() {
+        QFETCH(QString, file);
+        QFETCH(int, schema);
+        QFETCH(QStringList, setsPerChild);
+        QVERIFY(QFile::copy(QStringLiteral(SUMQUILL_TEST_DATA "/") + file, Path));
+        QFile::setPermissions(Path, QFile::ReadOwner | QFile::WriteOwner);
+        if (schema == 2)
+            for (const char* statement :
+                 {"DROP INDEX sets_by_child", "ALTER TABLE sets DROP COLUMN child_id",
+                  "DROP TABLE children", "PRAGMA user_version=2"})
+                QCOMPARE(Rows(Path, QString::fromUtf8(statement)), QStringList());
+        const QString sets = QStringLiteral(
+            "SELECT id, token, started, started_day, operation, level, ended, outcome, answered, "
+            "first_try_right, wrong_clicks FROM sets ORDER BY id");
+        const QStringList questionsBefore = Rows(Path, SchemaOneQuestions);
+        const QStringList setsBefore = Rows(Path, sets);
+        SqliteHistory history(Path);
+        QVERIFY(!history.isEmpty());
+        QCOMPARE(Rows(Path, QStringLiteral("PRAGMA user_version")), QStringList{"4"});
+        QCOMPARE(Rows(Path, SchemaOneQuestions), questionsBefore);
+        QCOMPARE(Rows(Path, sets), setsBefore);
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT COUNT(*), TOTAL(practice), "
+                                           "(SELECT TOTAL(wrong_after_solved) FROM questions) "
+                                           "FROM sets WHERE child_id IN (SELECT id FROM children)")),
+                 QStringList{QStringLiteral("%1|0|0").arg(setsBefore.size())});
+        QStringList perChild;
+        int questions = 0;
+        for (const Child& child : history.children()) {
+            perChild << QStringLiteral("%1: %2").arg(schema < 3 ? QStringLiteral("(account)")
+                                                                : child.name)
+                            .arg(Rows(Path, QStringLiteral("SELECT COUNT(*) FROM sets WHERE "
+                                                           "child_id = %1")
+                                                .arg(child.id))
+                                     .value(0));
+            // Counted from the child's answers here, from the kept figures there.
+            QStringList counted = Rows(
+                Path, QStringLiteral("SELECT q.operation || '.' || q.level || ' ' || "
+                                     "COUNT(DISTINCT s.id) || '/' || COUNT(*) || '/' || "
+                                     "SUM(q.first_try_right) || ' left ' || (SELECT COUNT(*) FROM "
+                                     "sets WHERE child_id = %1 AND operation = q.operation AND "
+                                     "level = q.level AND outcome = 'back') FROM questions q "
+                                     "JOIN sets s ON s.id = q.set_id WHERE s.child_id = %1 "
+                                     "GROUP BY q.operation, q.level ORDER BY 1")
+                          .arg(child.id));
+            QStringList kept;
+            for (const ProgressRow& r : history.progress(child.id, QDate(2026, 12, 14))) {
+                kept << QStringLiteral("%1.%2 %3 left %4")
+                            .arg(r.operation)
+                            .arg(r.level)
+                            .arg(Figures(r.allTime))
+                            .arg(r.allTime.setsLeftByBack);
+                questions += r.allTime.questions;
+            }
+            QCOMPARE(kept, counted);
+            double played = 0;
+            for (const DayFigures& d : history.lastDays(child.id, QDate(2026, 12, 14), 3650))
+                played += d.playSeconds;
+            QCOMPARE(QString::number(qRound(played)),
+                     Rows(Path, QStringLiteral("SELECT ROUND(TOTAL((julianday(ended) - "
+                                               "julianday(started)) * 86400)) FROM sets "
+                                               "WHERE child_id = %1")
+                                    .arg(child.id))
+                         .value(0)
+                         .section(u'.', 0, 0));
+        }
+        perChild.sort();
+        QCOMPARE(perChild, setsPerChild);
+        QCOMPARE(questions, questionsBefore.size());
+        if (schema < 3)
+            return;
+        // The facts each child has still to learn, as the released program's
+        // rule counts them from that child's answers alone.
+        const QList<Child> children = history.children();
+        QStringList missed;
+        for (const Child& child : children) {
+            QStringList facts;
+            for (const MissedFact& f : history.mostMissed(child.id, 10))
+                facts << QStringLiteral("%1:%2").arg(f.question).arg(f.misses);
+            missed << child.name + u'=' + facts.join(u',');
+        }
+        QCOMPARE(missed,
+                 QStringList({"Юрий 由紀=15 - 8 = ?:3,7 x 8 = ?:1,3 + 4 = ?:1,12 + 9 = ?:1,"
+                              "9 x 9 = ?:1,6 x 7 = ?:1",
+                              "Anna=12 + 9 = ?:5,9 x 9 = ?:1,7 x 8 = ?:1,15 - 8 = ?:1,"
+                              "3 + 4 = ?:1"}));
+        // Written on: a set with no child named is the one who played last.
+        history.recordQuestion(Question(QStringLiteral("after"), "2026-04-01T17:00:00.000+02:00"));
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT c.name FROM sets s JOIN children c "
+                                           "ON c.id = s.child_id WHERE s.token = 'after'")),
+                 QStringList{"Юрий 由紀"});
+        QCOMPARE(Rows(Path, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
     }
 
     // Children are added, renamed and removed; a name is checked the same way
