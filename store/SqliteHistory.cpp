@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QIODevice>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -180,7 +181,10 @@ QString OutcomeText(const QVariant& outcome) {
 QByteArray CsvField(const QString& text) {
     QString field = text;
     static const QString formulaStarts = QStringLiteral("=+-@\t\r");
-    if (!field.isEmpty() && formulaStarts.contains(field.front()))
+    // An offset from UTC the export writes ("+01:00") is a time, no formula.
+    static const QRegularExpression offset(QStringLiteral("^[+-][0-9]{2}:[0-9]{2}$"));
+    if (!field.isEmpty() && formulaStarts.contains(field.front()) &&
+        !offset.match(field).hasMatch())
         field.prepend(u'\'');
     const bool quote = field.contains(u',') || field.contains(u'"') || field.contains(u'\n') ||
                        field.contains(u'\r');

@@ -258,29 +258,41 @@ private slots:
         }
     }
 
-    // The export read back by Python's csv module: commas, quotes, line
-    // breaks, non-Latin text and a formula-like field.
+    // The export read back by Python's csv module: the byte-order mark, the
+    // child's name, each time as a local date, time and offset, commas,
+    // quotes, line breaks, non-Latin text and a formula-like field; another
+    // child's sets stay out of this child's export.
     void exportIsReadBackByACsvReader() {
         SqliteHistory history(Path);
+        const qint64 yuri = history.addChild(QStringLiteral("Юрий, \"由紀\""));
+        const qint64 anna = history.addChild(QStringLiteral("Anna"));
         const QStringList texts{QStringLiteral("1,000 + 2 = ?"), QStringLiteral("say \"hi\" = ?"),
                                 QStringLiteral("٣ + ٤ = ? 三"), QStringLiteral("two\r\nlines"),
                                 QStringLiteral("=1+1")};
         for (int i = 0; i < texts.size(); ++i) {
-            SolvedQuestion q = Question(QStringLiteral("one"), "2026-12-14T10:00:00.000+01:00", 2,
+            SolvedQuestion q = Question(QStringLiteral("one"), "2026-03-29T01:59:58.000+01:00", 2,
                                         i % 2, texts[i]);
+            q.shown = At("2026-03-29T03:00:01.500+02:00").addSecs(i);
             q.number = i + 1;
+            q.childId = yuri;
+            q.practice = true;
             history.recordQuestion(q);
         }
-        history.endSet(QStringLiteral("one"), At("2026-12-14T10:05:00.000+01:00"),
+        history.wrongAfterSolved(QStringLiteral("one"), 2);
+        history.endSet(QStringLiteral("one"), At("2026-03-29T03:05:00.000+02:00"),
                        SetEnd::LeftByBack);
-        const QByteArray csv = history.exportCsv();
+        SolvedQuestion other = Question(QStringLiteral("other"), "2026-03-29T10:00:00.000+02:00");
+        other.childId = anna;
+        history.recordQuestion(other);
+        const QByteArray csv = history.exportCsv(yuri);
+        QVERIFY(csv.startsWith("\xEF\xBB\xBF" "child,set,"));
         QVERIFY(csv.endsWith("\r\n"));
 
         QProcess python;
         python.start(QStringLiteral("/usr/bin/python3"),
                      {QStringLiteral("-c"),
                       QStringLiteral("import csv, io, json, sys\n"
-                                     "data = sys.stdin.buffer.read().decode('utf-8')\n"
+                                     "data = sys.stdin.buffer.read().decode('utf-8-sig')\n"
                                      "print(json.dumps(list(csv.reader(io.StringIO(data, "
                                      "newline='')))))")});
         QVERIFY(python.waitForStarted());
@@ -290,23 +302,40 @@ private slots:
         QCOMPARE(python.exitCode(), 0);
         const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
         QCOMPARE(rows.size(), 1 + texts.size());
-        const QJsonArray header = rows[0].toArray();
-        QCOMPARE(header.size(), 16);
-        QCOMPARE(header[11].toString(), QStringLiteral("question"));
+        QStringList header;
+        for (const QJsonValue& column : rows[0].toArray())
+            header << column.toString();
+        QCOMPARE(header.join(u'|'),
+                 QStringLiteral(
+                     "child|set|set started date|set started time|set started UTC offset|"
+                     "set ended date|set ended time|set ended UTC offset|set end|practice|"
+                     "set questions answered|set right at first try|set wrong clicks|operation|"
+                     "level|question number|shown date|shown time|shown UTC offset|question|"
+                     "right answer|right at first try|wrong clicks|wrong clicks after right|"
+                     "seconds"));
         for (int i = 0; i < texts.size(); ++i) {
-            const QJsonArray row = rows[i + 1].toArray();
-            QCOMPARE(row.size(), 16);
-            const QString expected = texts[i].startsWith(u'=') ? u'\'' + texts[i] : texts[i];
-            QCOMPARE(row[11].toString(), expected);
-            QCOMPARE(row[0].toString(), QStringLiteral("1"));
-            QCOMPARE(row[1].toString(), QStringLiteral("2026-12-14T10:00:00.000+01:00"));
-            QCOMPARE(row[3].toString(), QStringLiteral("left by Back"));
-            QCOMPARE(row[4].toString(), QString::number(texts.size()));
-            QCOMPARE(row[7].toString(), QStringLiteral("subtraction"));
-            QCOMPARE(row[9].toString(), QString::number(i + 1));
-            QCOMPARE(row[13].toString(), i % 2 ? QStringLiteral("yes") : QStringLiteral("no"));
-            QCOMPARE(row[15].toString(), QStringLiteral("2.5"));
+            QStringList row;
+            for (const QJsonValue& column : rows[i + 1].toArray())
+                row << column.toString();
+            QCOMPARE(row.size(), header.size());
+            const QString question = texts[i].startsWith(u'=') ? u'\'' + texts[i] : texts[i];
+            const bool right = i % 2 && i != 1; // the second was spoilt after its solve
+            const QStringList expected{
+                QStringLiteral("Юрий, \"由紀\""), QStringLiteral("1"),
+                QStringLiteral("2026-03-29"), QStringLiteral("01:59:58"), QStringLiteral("+01:00"),
+                QStringLiteral("2026-03-29"), QStringLiteral("03:05:00"), QStringLiteral("+02:00"),
+                QStringLiteral("left by Back"), QStringLiteral("yes"),
+                QString::number(texts.size()), QStringLiteral("1"), QStringLiteral("3"),
+                QStringLiteral("subtraction"), QStringLiteral("1"), QString::number(i + 1),
+                QStringLiteral("2026-03-29"), QStringLiteral("03:00:0%1").arg(1 + i),
+                QStringLiteral("+02:00"), question, QStringLiteral("5"),
+                right ? QStringLiteral("yes") : QStringLiteral("no"),
+                QString::number(i % 2 ? 0 : 1), QString::number(i == 1 ? 1 : 0),
+                QStringLiteral("2.5")};
+            QCOMPARE(row, expected);
         }
+        // Everyone's export holds both children's sets.
+        QCOMPARE(history.exportCsv(EveryChild).count("\r\nAnna,"), 1);
     }
 
     void clearEmptiesTheHistoryAndKeepsTheFile() {
