@@ -700,6 +700,84 @@ private slots:
         QCOMPARE(Rows(Path, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
     }
 
+    // Every reading call, the export and clear see one child's sets, or
+    // everyone's; clearing one child's history leaves the others' and the
+    // children themselves.
+    void eachChildSeesItsOwnHistory() {
+        SqliteHistory history(Path);
+        const qint64 anna = history.addChild(QStringLiteral("Anna"));
+        const qint64 ben = history.addChild(QStringLiteral("Ben"));
+        auto play = [&](qint64 child, const QString& token, const char* when, int operation,
+                        bool right, const QString& fact) {
+            SolvedQuestion q = Question(token, when, operation, right, fact);
+            q.childId = child;
+            history.recordQuestion(q);
+            history.endSet(token, q.shown.addSecs(60), SetEnd::Finished);
+        };
+        play(anna, QStringLiteral("a1"), "2026-12-13T10:00:00.000+01:00", 1, false,
+             QStringLiteral("2 + 3 = ?"));
+        play(ben, QStringLiteral("b1"), "2026-12-14T10:00:00.000+01:00", 3, false,
+             QStringLiteral("7 x 8 = ?"));
+        play(ben, QStringLiteral("b2"), "2026-12-14T11:00:00.000+01:00", 3, true,
+             QStringLiteral("7 x 8 = ?"));
+        const QDate today(2026, 12, 14);
+        auto seen = [&](qint64 child) {
+            QStringList parts;
+            for (const ProgressRow& r : history.progress(child, today))
+                parts << QStringLiteral("%1.%2 %3").arg(r.operation).arg(r.level).arg(
+                    Figures(r.allTime));
+            for (const DayFigures& d : history.lastDays(child, today, 7))
+                parts << QStringLiteral("%1 %2 %3s").arg(d.day.day()).arg(d.questions).arg(
+                    d.playSeconds);
+            for (const MissedFact& f : history.mostMissed(child, 10))
+                parts << f.question;
+            parts << QStringLiteral("answers %1+%2")
+                         .arg(history.answers(child, 1).size())
+                         .arg(history.answers(child, 3).size());
+            parts << QStringLiteral("csv %1").arg(history.exportCsv(child).count("\r\n") - 1);
+            parts << (history.isEmpty(child) ? QStringLiteral("empty") : QStringLiteral("kept"));
+            return parts.join(u'|');
+        };
+        const QString annas = QStringLiteral("1.1 1/1/0|13 1 60s|2 + 3 = ?|answers 1+0|csv 1|kept");
+        const QString bens = QStringLiteral("3.1 2/2/1|14 2 120s|7 x 8 = ?|answers 0+2|csv 2|kept");
+        QCOMPARE(seen(anna), annas);
+        QCOMPARE(seen(ben), bens);
+        QCOMPARE(seen(EveryChild), QStringLiteral("1.1 1/1/0|3.1 2/2/1|13 1 60s|14 2 120s|"
+                                                  "7 x 8 = ?|2 + 3 = ?|answers 1+2|csv 3|kept"));
+        history.clear(ben);
+        QCOMPARE(seen(ben), QStringLiteral("answers 0+0|csv 0|empty"));
+        QCOMPARE(seen(anna), annas);
+        QCOMPARE(history.children().size(), 2);
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT (SELECT COUNT(*) FROM sets), (SELECT COUNT(*) "
+                                           "FROM questions), (SELECT COUNT(*) FROM day_figures), "
+                                           "(SELECT COUNT(*) FROM facts)")),
+                 QStringList{"1|1|1|1"});
+        history.clear();
+        QCOMPARE(seen(EveryChild), QStringLiteral("answers 0+0|csv 0|empty"));
+        QCOMPARE(history.children().size(), 2);
+    }
+
+    // A set with no child named goes to the only child, else to the one who
+    // played last; with no child yet the account's own is made. A removed
+    // child's answers still coming are not kept.
+    void setsWithoutAChildNamed() {
+        SqliteHistory history(Path);
+        history.recordQuestion(Question(QStringLiteral("first"), "2026-12-14T10:00:00.000+01:00"));
+        QCOMPARE(history.children().size(), 1);
+        const qint64 account = history.children()[0].id;
+        const qint64 ben = history.addChild(QStringLiteral("Ben"));
+        SolvedQuestion q = Question(QStringLiteral("ben"), "2026-12-14T11:00:00.000+01:00");
+        q.childId = ben;
+        history.recordQuestion(q);
+        history.recordQuestion(Question(QStringLiteral("later"), "2026-12-14T12:00:00.000+01:00"));
+        history.removeChild(ben);
+        q = Question(QStringLiteral("gone"), "2026-12-14T13:00:00.000+01:00");
+        q.childId = ben;
+        history.recordQuestion(q);
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT token, child_id FROM sets ORDER BY id")),
+                 QStringList{QStringLiteral("first|%1").arg(account)});
+    }
+
     // Children are added, renamed and removed; a name is checked the same way
     // each time, and removing a child removes its answers and nothing else.
     void childrenAreKeptApart() {
