@@ -7,6 +7,7 @@
 #include "Error.h"
 #include "Filesystems.h"
 #include "HistoryRecorder.h"
+#include "QuizSet.h"
 #include "SqliteHistory.h"
 
 #include <QBuffer>
@@ -776,6 +777,113 @@ private slots:
         history.recordQuestion(q);
         QCOMPARE(Rows(Path, QStringLiteral("SELECT token, child_id FROM sets ORDER BY id")),
                  QStringList{QStringLiteral("first|%1").arg(account)});
+    }
+
+    // The end-of-set window and the history count the same questions right
+    // at the first try, whatever was clicked: a real set, recorder and file.
+    // Each question's clicks in order, r right and w wrong.
+    void statisticsAndHistoryAgree_data() {
+        QTest::addColumn<QString>("clicks"); // ten questions
+        QTest::addColumn<int>("correct");    // as the end-of-set window counts
+        QTest::newRow("right at once") << "r r r r r r r r r r" << 10;
+        QTest::newRow("wrong after solved") << "rw r r r r r r r r r" << 9;
+        QTest::newRow("right twice") << "rr r r r r r r r r r" << 10;
+        QTest::newRow("wrong, right, wrong") << "wrw r r r r r r r r r" << 9;
+        QTest::newRow("every state") << "r rw rr wrw wr rwr wwr rrw rwwr r" << 3;
+        QTest::newRow("nothing right at once") << "wr rw wr rw wr rw wr rw wr rw" << 0;
+    }
+    void statisticsAndHistoryAgree() {
+        QFETCH(QString, clicks);
+        QFETCH(int, correct);
+        SqliteHistory history(Path);
+        QDateTime now = At("2026-12-14T16:00:00.000+01:00");
+        QStringList reports;
+        QuizSet quiz;
+        HistoryRecorder recorder([&]() -> History& { return history; },
+                                 [&](const QString& m) { reports << m; }, [&] { return now; });
+        connect(&quiz, &QuizSet::questionShown, &recorder,
+                [&](int operation, int level, const QString& question, const QString& answer) {
+                    recorder.questionShown(operation, level, question, answer, quiz.isPractice());
+                });
+        connect(&quiz, &QuizSet::questionSolved, &recorder, &HistoryRecorder::questionSolved);
+        connect(&quiz, &QuizSet::wrongAfterSolved, &recorder, &HistoryRecorder::wrongAfterSolved);
+        connect(&quiz, &QuizSet::setFinished, &recorder, &HistoryRecorder::setFinished);
+        int shown = -1;
+        connect(&quiz, &QuizSet::setFinished, [&](int, int right, int) { shown = right; });
+        quiz.chooseOperation(3);
+        quiz.chooseLevel(2);
+        int lateWrong = 0;
+        for (const QString& question : clicks.split(u' ')) {
+            const QuestionRecord& on = quiz.showQuestion();
+            int right = 0, wrong = 0;
+            for (int n = 1; n <= QuestionRecord::ChoiceCount; ++n)
+                (on.choice(n) == on.CorrectAnswer ? right : wrong) = n;
+            QVERIFY(right && wrong);
+            for (QChar click : question)
+                quiz.judge(click == u'r' ? right : wrong);
+            lateWrong += question.mid(question.indexOf(u'r')).count(u'w');
+            now = now.addSecs(5);
+            quiz.next();
+        }
+        QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
+        QCOMPARE(shown, correct);
+        const ProgressRow row = history.progress(EveryChild, now.date()).value(0);
+        QCOMPARE(row.allTime.questions, 10);
+        QCOMPARE(row.allTime.firstTryRight, correct);
+        QCOMPARE(history.lastDays(EveryChild, now.date(), 1).value(0).firstTryRight, correct);
+        QByteArray csv = history.exportCsv();
+        QCOMPARE(csv.count(",yes,"), correct);
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT s.first_try_right, SUM(q.first_try_right), "
+                                           "SUM(q.wrong_after_solved) FROM sets s JOIN questions q "
+                                           "ON q.set_id = s.id")),
+                 QStringList{QStringLiteral("%1|%1|%2").arg(correct).arg(lateWrong)});
+        // The facts' figures are those counted again from the answers.
+        const auto missed = [&] {
+            QStringList facts;
+            for (const MissedFact& f : history.mostMissed(EveryChild, 20))
+                facts << QStringLiteral("%1:%2").arg(f.question).arg(f.misses);
+            return facts;
+        };
+        const QStringList kept = missed();
+        history.rebuildFigures();
+        QCOMPARE(missed(), kept);
+    }
+
+    // The recorder keeps each set for the player it began with: the child
+    // named, the only or last child when no one was chosen, and nothing at
+    // all for the guest; a practice set is marked.
+    void recorderFollowsThePlayer() {
+        SqliteHistory history(Path);
+        const qint64 anna = history.addChild(QStringLiteral("Anna"));
+        const qint64 ben = history.addChild(QStringLiteral("Ben"));
+        QDateTime now = At("2026-12-14T16:00:00.000+01:00");
+        HistoryRecorder recorder([&]() -> History& { return history; }, [](const QString&) {},
+                                 [&] { return now; });
+        auto playSet = [&](const QString& fact, bool practice,
+                           const std::function<void()>& midway = {}) {
+            for (int n = 0; n < 2; ++n) {
+                now = now.addSecs(10);
+                recorder.questionShown(1, 1, fact, QStringLiteral("5"), practice);
+                if (n == 1 && midway)
+                    midway();
+                recorder.questionSolved(0);
+                recorder.wrongAfterSolved();
+            }
+            recorder.setFinished();
+        };
+        const Player guest;
+        recorder.playFor(Player{Child{ben, QStringLiteral("Ben"), {}}});
+        playSet(QStringLiteral("ben"), false, [&] { recorder.playFor(guest); });
+        playSet(QStringLiteral("guest"), false, [&] { recorder.playFor(std::nullopt); });
+        playSet(QStringLiteral("nobody"), true);
+        recorder.playFor(Player{Child{anna, QStringLiteral("Anna"), {}}});
+        playSet(QStringLiteral("anna"), true);
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT c.name, q.question, s.practice, COUNT(*), "
+                                           "SUM(q.wrong_after_solved) FROM sets s JOIN children c "
+                                           "ON c.id = s.child_id JOIN questions q ON "
+                                           "q.set_id = s.id GROUP BY s.id ORDER BY s.id")),
+                 QStringList({"Ben|ben|0|2|2", "Ben|nobody|1|2|2", "Anna|anna|1|2|2"}));
+        QCOMPARE(history.progress(anna, now.date()).value(0).allTime.firstTryRight, 0);
     }
 
     // Children are added, renamed and removed; a name is checked the same way
