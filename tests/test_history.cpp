@@ -938,47 +938,77 @@ private slots:
             QStringList{"2"});
     }
 
-    // A fact leaves the list once it was right at the first try three times
-    // in a row after its last miss, and comes back missed anew; the list is
-    // ranked by the misses since it was last learned.
+    // A fact leaves a child's list once it was right at the first try three
+    // times in a row after its last miss, and comes back missed anew; the list
+    // is ranked by the misses since it was last learned. A wrong click after
+    // the solve makes a miss of it, also when later answers followed.
     void learnedFactsLeaveTheList_data() {
-        QTest::addColumn<QString>("answers"); // per fact: r right at the first try, m missed
-        QTest::addColumn<QString>("listed");  // fact:misses, in order
+        // Per fact, Anna's unless "B." names Ben: r right at the first try, m
+        // missed, x right then a wrong click after the solve; "@k" spoils the
+        // fact's k-th answer that way once all are given.
+        QTest::addColumn<QString>("answers");
+        QTest::addColumn<QString>("listed"); // Anna's fact:misses in order | Ben's
         QTest::newRow("missed, then right twice") << "a:mrr"
-                                                  << "a:1";
+                                                  << "a:1 |";
         QTest::newRow("missed, then right three times") << "a:mrrr"
-                                                        << "";
+                                                        << "|";
         QTest::newRow("learned, then missed again") << "a:mmmrrrm"
-                                                    << "a:1";
+                                                    << "a:1 |";
         QTest::newRow("a miss breaks the run") << "a:mrrmrr"
-                                               << "a:2";
+                                               << "a:2 |";
         QTest::newRow("ranked by misses since learned") << "a:mmmmrrrmm b:mmm c:r"
-                                                        << "b:3 a:2";
+                                                        << "b:3 a:2 |";
+        QTest::newRow("spoilt after the solve") << "a:mrrx"
+                                                << "a:2 |";
+        QTest::newRow("spoilt once learned") << "a:mrrrx"
+                                             << "a:1 |";
+        QTest::newRow("an earlier answer spoilt") << "a:mrrrr@3"
+                                                  << "a:2 |";
+        QTest::newRow("each child learns alone") << "a:mrrr B.a:mmr b:r B.b:rrx"
+                                                 << "| a:2 b:1";
     }
     void learnedFactsLeaveTheList() {
         QFETCH(QString, answers);
         QFETCH(QString, listed);
         SqliteHistory history(Path);
+        const qint64 anna = history.addChild(QStringLiteral("Anna"));
+        const qint64 ben = history.addChild(QStringLiteral("Ben"));
         int n = 0;
         for (const QString& fact : answers.split(u' ')) {
-            const QString name = fact.section(u':', 0, 0);
-            for (QChar a : fact.section(u':', 1)) {
-                SolvedQuestion q = Question(QStringLiteral("s%1").arg(n),
-                                            "2026-12-14T10:00:00.000+01:00", 3, a == u'r', name);
+            const bool forBen = fact.startsWith(QStringLiteral("B."));
+            const QString name = fact.section(u':', 0, 0).remove(QStringLiteral("B."));
+            const QString given = fact.section(u':', 1).section(u'@', 0, 0);
+            QStringList tokens;
+            for (QChar a : given) {
+                const QString token = QStringLiteral("s%1").arg(n);
+                SolvedQuestion q = Question(token, "2026-12-14T10:00:00.000+01:00", 3, a != u'm',
+                                            name);
                 q.number = ++n;
+                q.childId = forBen ? ben : anna;
                 history.recordQuestion(q);
+                if (a == u'x')
+                    history.wrongAfterSolved(token, n);
+                tokens << token;
+            }
+            if (fact.contains(u'@')) {
+                const int k = fact.section(u'@', 1).toInt();
+                history.wrongAfterSolved(tokens[k - 1], n - int(given.size()) + k);
             }
         }
-        QStringList got;
-        for (const MissedFact& f : history.mostMissed(EveryChild, 10))
-            got << QStringLiteral("%1:%2").arg(f.question).arg(f.misses);
-        QCOMPARE(got.join(u' '), listed);
+        const auto lists = [&] {
+            QStringList got;
+            for (qint64 child : {anna, ben}) {
+                QStringList facts;
+                for (const MissedFact& f : history.mostMissed(child, 10))
+                    facts << QStringLiteral("%1:%2").arg(f.question).arg(f.misses);
+                got << facts.join(u' ');
+            }
+            return got.join(QStringLiteral(" | ")).trimmed();
+        };
+        QCOMPARE(lists(), listed);
         // Counted again from the answers, the figures are the same.
         history.rebuildFigures();
-        got.clear();
-        for (const MissedFact& f : history.mostMissed(EveryChild, 10))
-            got << QStringLiteral("%1:%2").arg(f.question).arg(f.misses);
-        QCOMPARE(got.join(u' '), listed);
+        QCOMPARE(lists(), listed);
     }
 
     // Minutes played and sets left by Back count on the day the set began.
