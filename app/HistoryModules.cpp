@@ -56,12 +56,11 @@ void KeepHistory(TForm1& window) {
     auto* recorder =
         new HistoryRecorder(&WrittenHistory, &ShowErrorBox, &QDateTime::currentDateTime, &window);
     const QuizSet* quiz = &window.quiz();
-    QObject::connect(quiz, &QuizSet::questionShown, recorder,
-                     [quiz, recorder](int operation, int level, const QString& question,
-                                      const QString& answer) {
-                         recorder->questionShown(operation, level, question, answer,
-                                                 quiz->isPractice());
-                     });
+    QObject::connect(
+        quiz, &QuizSet::questionShown, recorder,
+        [quiz, recorder](int operation, int level, const QString& question, const QString& answer) {
+            recorder->questionShown(operation, level, question, answer, quiz->isPractice());
+        });
     QObject::connect(quiz, &QuizSet::questionSolved, recorder, &HistoryRecorder::questionSolved);
     QObject::connect(quiz, &QuizSet::wrongAfterSolved, recorder,
                      &HistoryRecorder::wrongAfterSolved);

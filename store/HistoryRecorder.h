@@ -93,6 +93,6 @@ private:
     bool SetWritten = false;
     SolvedQuestion Current;
     QElapsedTimer SinceShown;
-    bool OnView = false; // a question is on view and not yet solved
+    bool OnView = false;       // a question is on view and not yet solved
     bool SolvedOnView = false; // the question on view was solved and written
 };

@@ -854,12 +854,12 @@ void SqliteHistory::wrongAfterSolved(const QString& setToken, int number) {
 // The question counts as missed from now on, in its set, its day and its
 // fact; a question never written (a guest's, a removed child's) is let be.
 void SqliteHistory::markWrongAfterSolved(const QString& setToken, int number) {
-    QSqlQuery found = run(
-        QStringLiteral("SELECT q.id, q.first_try_right, q.question, q.shown, q.shown_day, "
-                       "q.operation, q.level, s.id, s.child_id FROM questions q "
-                       "JOIN sets s ON s.id = q.set_id WHERE s.token = ? AND q.number = ? "
-                       "ORDER BY q.id DESC LIMIT 1"),
-        {setToken, number});
+    QSqlQuery found =
+        run(QStringLiteral("SELECT q.id, q.first_try_right, q.question, q.shown, q.shown_day, "
+                           "q.operation, q.level, s.id, s.child_id FROM questions q "
+                           "JOIN sets s ON s.id = q.set_id WHERE s.token = ? AND q.number = ? "
+                           "ORDER BY q.id DESC LIMIT 1"),
+            {setToken, number});
     if (!found.isValid())
         return;
     const qint64 id = found.value(0).toLongLong();
@@ -959,13 +959,13 @@ QList<DayFigures> SqliteHistory::lastDays(qint64 child, QDate today, int days) {
     return guarded(
         [&] {
             QList<DayFigures> figures;
-            QSqlQuery query = run(
-                QStringLiteral("SELECT operation, level, day, SUM(questions), "
-                               "SUM(first_try_right), SUM(sets), SUM(sets_left), "
-                               "TOTAL(play_seconds) FROM day_figures "
-                               "WHERE day BETWEEN ? AND ? AND ? IN (0, child_id) "
-                               "GROUP BY operation, level, day ORDER BY operation, level, day"),
-                {DayText(today.addDays(1 - days)), DayText(today), child});
+            QSqlQuery query =
+                run(QStringLiteral("SELECT operation, level, day, SUM(questions), "
+                                   "SUM(first_try_right), SUM(sets), SUM(sets_left), "
+                                   "TOTAL(play_seconds) FROM day_figures "
+                                   "WHERE day BETWEEN ? AND ? AND ? IN (0, child_id) "
+                                   "GROUP BY operation, level, day ORDER BY operation, level, day"),
+                    {DayText(today.addDays(1 - days)), DayText(today), child});
             for (bool more = query.isValid(); more; more = query.next()) {
                 DayFigures day;
                 day.operation = query.value(0).toInt();
@@ -1105,7 +1105,8 @@ void SqliteHistory::clear(qint64 child) {
                                    "(SELECT id FROM sets WHERE child_id = ?)"),
                     {child});
                 for (const char* table : {"sets", "day_figures", "facts"})
-                    run(QStringLiteral("DELETE FROM %1 WHERE child_id = ?").arg(QLatin1String(table)),
+                    run(QStringLiteral("DELETE FROM %1 WHERE child_id = ?")
+                            .arg(QLatin1String(table)),
                         {child});
             });
         } else {

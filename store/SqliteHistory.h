@@ -75,8 +75,7 @@ private:
     void countAgain();
     QString checkedName(const QString& name, qint64 self);
     void countFacts(const QString& where, const QVariantList& values);
-    void countFact(qint64 child, const QString& question, bool firstTryRight,
-                   const QString& shown);
+    void countFact(qint64 child, const QString& question, bool firstTryRight, const QString& shown);
     QSqlQuery run(const QString& sql, const QVariantList& values = {});
     void transaction(const std::function<void()>& work);
     QString moveAside();

@@ -20,9 +20,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimeZone>
-#include <QTest>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -286,7 +286,8 @@ private slots:
         other.childId = anna;
         history.recordQuestion(other);
         const QByteArray csv = history.exportCsv(yuri);
-        QVERIFY(csv.startsWith("\xEF\xBB\xBF" "child,set,"));
+        QVERIFY(csv.startsWith("\xEF\xBB\xBF"
+                               "child,set,"));
         QVERIFY(csv.endsWith("\r\n"));
 
         QProcess python;
@@ -321,18 +322,31 @@ private slots:
             QCOMPARE(row.size(), header.size());
             const QString question = texts[i].startsWith(u'=') ? u'\'' + texts[i] : texts[i];
             const bool right = i % 2 && i != 1; // the second was spoilt after its solve
-            const QStringList expected{
-                QStringLiteral("Юрий, \"由紀\""), QStringLiteral("1"),
-                QStringLiteral("2026-03-29"), QStringLiteral("01:59:58"), QStringLiteral("+01:00"),
-                QStringLiteral("2026-03-29"), QStringLiteral("03:05:00"), QStringLiteral("+02:00"),
-                QStringLiteral("left by Back"), QStringLiteral("yes"),
-                QString::number(texts.size()), QStringLiteral("1"), QStringLiteral("3"),
-                QStringLiteral("subtraction"), QStringLiteral("1"), QString::number(i + 1),
-                QStringLiteral("2026-03-29"), QStringLiteral("03:00:0%1").arg(1 + i),
-                QStringLiteral("+02:00"), question, QStringLiteral("5"),
-                right ? QStringLiteral("yes") : QStringLiteral("no"),
-                QString::number(i % 2 ? 0 : 1), QString::number(i == 1 ? 1 : 0),
-                QStringLiteral("2.5")};
+            const QStringList expected{QStringLiteral("Юрий, \"由紀\""),
+                                       QStringLiteral("1"),
+                                       QStringLiteral("2026-03-29"),
+                                       QStringLiteral("01:59:58"),
+                                       QStringLiteral("+01:00"),
+                                       QStringLiteral("2026-03-29"),
+                                       QStringLiteral("03:05:00"),
+                                       QStringLiteral("+02:00"),
+                                       QStringLiteral("left by Back"),
+                                       QStringLiteral("yes"),
+                                       QString::number(texts.size()),
+                                       QStringLiteral("1"),
+                                       QStringLiteral("3"),
+                                       QStringLiteral("subtraction"),
+                                       QStringLiteral("1"),
+                                       QString::number(i + 1),
+                                       QStringLiteral("2026-03-29"),
+                                       QStringLiteral("03:00:0%1").arg(1 + i),
+                                       QStringLiteral("+02:00"),
+                                       question,
+                                       QStringLiteral("5"),
+                                       right ? QStringLiteral("yes") : QStringLiteral("no"),
+                                       QString::number(i % 2 ? 0 : 1),
+                                       QString::number(i == 1 ? 1 : 0),
+                                       QStringLiteral("2.5")};
             QCOMPARE(row, expected);
         }
         // Everyone's export holds both children's sets.
@@ -515,7 +529,8 @@ private slots:
         if (told)
             QVERIFY2(notices[0].contains(path), qPrintable(notices[0]));
         // The window reads what is at the path too.
-        QCOMPARE(history.progress(EveryChild, QDate(2026, 12, 14)).value(0).allTime.questions, atPath);
+        QCOMPARE(history.progress(EveryChild, QDate(2026, 12, 14)).value(0).allTime.questions,
+                 atPath);
         QCOMPARE(Rows(path, QStringLiteral("SELECT COUNT(DISTINCT number) FROM questions")),
                  QStringList{QString::number(atPath)});
         if (elsewhere > 0)
@@ -546,7 +561,6 @@ private slots:
                                            "GROUP BY s.id ORDER BY s.id")),
                  QStringList({"set|4|4|finished", "next|1|1|"}));
     }
-
 
     // A history written by the released program is brought up to date in
     // place: nothing lost, the figures the same as counted from its answers,
@@ -629,15 +643,16 @@ private slots:
         QCOMPARE(Rows(Path, QStringLiteral("PRAGMA user_version")), QStringList{"4"});
         QCOMPARE(Rows(Path, SchemaOneQuestions), questionsBefore);
         QCOMPARE(Rows(Path, sets), setsBefore);
-        QCOMPARE(Rows(Path, QStringLiteral("SELECT COUNT(*), TOTAL(practice), "
-                                           "(SELECT TOTAL(wrong_after_solved) FROM questions) "
-                                           "FROM sets WHERE child_id IN (SELECT id FROM children)")),
-                 QStringList{QStringLiteral("%1|0|0").arg(setsBefore.size())});
+        QCOMPARE(
+            Rows(Path, QStringLiteral("SELECT COUNT(*), TOTAL(practice), "
+                                      "(SELECT TOTAL(wrong_after_solved) FROM questions) "
+                                      "FROM sets WHERE child_id IN (SELECT id FROM children)")),
+            QStringList{QStringLiteral("%1|0|0").arg(setsBefore.size())});
         QStringList perChild;
         int questions = 0;
         for (const Child& child : history.children()) {
-            perChild << QStringLiteral("%1: %2").arg(schema < 3 ? QStringLiteral("(account)")
-                                                                : child.name)
+            perChild << QStringLiteral("%1: %2")
+                            .arg(schema < 3 ? QStringLiteral("(account)") : child.name)
                             .arg(Rows(Path, QStringLiteral("SELECT COUNT(*) FROM sets WHERE "
                                                            "child_id = %1")
                                                 .arg(child.id))
@@ -688,11 +703,10 @@ private slots:
                 facts << QStringLiteral("%1:%2").arg(f.question).arg(f.misses);
             missed << child.name + u'=' + facts.join(u',');
         }
-        QCOMPARE(missed,
-                 QStringList({"Юрий 由紀=15 - 8 = ?:3,7 x 8 = ?:1,3 + 4 = ?:1,12 + 9 = ?:1,"
-                              "9 x 9 = ?:1,6 x 7 = ?:1",
-                              "Anna=12 + 9 = ?:5,9 x 9 = ?:1,7 x 8 = ?:1,15 - 8 = ?:1,"
-                              "3 + 4 = ?:1"}));
+        QCOMPARE(missed, QStringList({"Юрий 由紀=15 - 8 = ?:3,7 x 8 = ?:1,3 + 4 = ?:1,12 + 9 = ?:1,"
+                                      "9 x 9 = ?:1,6 x 7 = ?:1",
+                                      "Anna=12 + 9 = ?:5,9 x 9 = ?:1,7 x 8 = ?:1,15 - 8 = ?:1,"
+                                      "3 + 4 = ?:1"}));
         // Written on: a set with no child named is the one who played last.
         history.recordQuestion(Question(QStringLiteral("after"), "2026-04-01T17:00:00.000+02:00"));
         QCOMPARE(Rows(Path, QStringLiteral("SELECT c.name FROM sets s JOIN children c "
@@ -725,11 +739,15 @@ private slots:
         auto seen = [&](qint64 child) {
             QStringList parts;
             for (const ProgressRow& r : history.progress(child, today))
-                parts << QStringLiteral("%1.%2 %3").arg(r.operation).arg(r.level).arg(
-                    Figures(r.allTime));
+                parts << QStringLiteral("%1.%2 %3")
+                             .arg(r.operation)
+                             .arg(r.level)
+                             .arg(Figures(r.allTime));
             for (const DayFigures& d : history.lastDays(child, today, 7))
-                parts << QStringLiteral("%1 %2 %3s").arg(d.day.day()).arg(d.questions).arg(
-                    d.playSeconds);
+                parts << QStringLiteral("%1 %2 %3s")
+                             .arg(d.day.day())
+                             .arg(d.questions)
+                             .arg(d.playSeconds);
             for (const MissedFact& f : history.mostMissed(child, 10))
                 parts << f.question;
             parts << QStringLiteral("answers %1+%2")
@@ -981,8 +999,8 @@ private slots:
             QStringList tokens;
             for (QChar a : given) {
                 const QString token = QStringLiteral("s%1").arg(n);
-                SolvedQuestion q = Question(token, "2026-12-14T10:00:00.000+01:00", 3, a != u'm',
-                                            name);
+                SolvedQuestion q =
+                    Question(token, "2026-12-14T10:00:00.000+01:00", 3, a != u'm', name);
                 q.number = ++n;
                 q.childId = forBen ? ben : anna;
                 history.recordQuestion(q);
@@ -1011,24 +1029,59 @@ private slots:
         QCOMPARE(lists(), listed);
     }
 
-    // Minutes played and sets left by Back count on the day the set began.
-    void playTimeAndSetsLeftCountByDay() {
+    // A set counts, with its play time by the clock on the wall, on the day
+    // it began in Berlin: across midnight, and across both changes of the
+    // clocks; each question on the day it was shown.
+    void playTimeAndSetsCountByDay() {
         SqliteHistory history(Path);
-        history.recordQuestion(Question(QStringLiteral("late"), "2026-03-28T23:50:00.000+01:00"));
-        history.endSet(QStringLiteral("late"), At("2026-03-29T00:05:00.000+01:00"),
-                       SetEnd::LeftByBack);
-        history.recordQuestion(Question(QStringLiteral("dst"), "2026-03-29T01:55:00.000+01:00"));
-        history.endSet(QStringLiteral("dst"), At("2026-03-29T03:05:00.000+02:00"),
-                       SetEnd::Finished);
-        QStringList days;
-        for (const DayFigures& d : history.lastDays(EveryChild, QDate(2026, 3, 29), 7))
-            days << QStringLiteral("%1 sets %2 left %3 seconds %4")
-                        .arg(d.day.toString(Qt::ISODate))
-                        .arg(d.sets)
-                        .arg(d.setsLeftByBack)
-                        .arg(qRound(d.playSeconds));
-        QCOMPARE(days, QStringList({"2026-03-28 sets 1 left 1 seconds 900",
-                                    "2026-03-29 sets 1 left 0 seconds 600"}));
+        const qint64 anna = history.addChild(QStringLiteral("Anna"));
+        const qint64 ben = history.addChild(QStringLiteral("Ben"));
+        const QTimeZone berlin("Europe/Berlin");
+        QVERIFY(berlin.isValid());
+        QDateTime now;
+        HistoryRecorder recorder([&]() -> History& { return history; }, [](const QString&) {},
+                                 [&] { return now; });
+        // Each step: minutes since the set began (UTC), then s a question
+        // solved, b Back, f the set finished.
+        auto play = [&](qint64 child, const QDateTime& startUtc, const QString& steps) {
+            recorder.playFor(Player{Child{child, QString(), {}}});
+            for (const QString& step : steps.split(u' ')) {
+                now = startUtc.addSecs(60 * step.chopped(1).toInt()).toTimeZone(berlin);
+                if (step.endsWith(u's')) {
+                    recorder.questionShown(1, 1, QStringLiteral("2 + 3 = ?"), QStringLiteral("5"));
+                    recorder.questionSolved(0);
+                } else if (step.endsWith(u'b')) {
+                    recorder.setLeft();
+                } else {
+                    recorder.setFinished();
+                }
+            }
+        };
+        const auto utc = [](int month, int day, int hour, int minute) {
+            return QDateTime(QDate(2026, month, day), QTime(hour, minute), Qt::UTC);
+        };
+        play(anna, utc(3, 28, 22, 50), "0s 8s 13s 15b"); // 23:50 to 00:05
+        play(anna, utc(3, 29, 0, 55), "0s 10f");         // 01:55 CET to 03:05 CEST
+        play(ben, utc(10, 24, 23, 50), "0s 20f");        // 01:50 CEST to 02:10 CEST
+        play(ben, utc(10, 25, 0, 50), "0s 20s 30f");     // 02:50 CEST to 02:20 CET
+        const auto days = [&](qint64 child, QDate today) {
+            QStringList shown;
+            for (const DayFigures& d : history.lastDays(child, today, 7))
+                shown << QStringLiteral("%1 sets %2 left %3 questions %4 minutes %5")
+                             .arg(d.day.day())
+                             .arg(d.sets)
+                             .arg(d.setsLeftByBack)
+                             .arg(d.questions)
+                             .arg(d.playSeconds / 60);
+            return shown;
+        };
+        const QStringList spring{"28 sets 1 left 1 questions 2 minutes 15",
+                                 "29 sets 1 left 0 questions 2 minutes 10"};
+        QCOMPARE(days(anna, QDate(2026, 3, 29)), spring);
+        QCOMPARE(days(EveryChild, QDate(2026, 3, 29)), spring);
+        QCOMPARE(days(ben, QDate(2026, 3, 29)), QStringList());
+        QCOMPARE(days(ben, QDate(2026, 10, 25)),
+                 QStringList{"25 sets 2 left 0 questions 3 minutes 50"});
     }
 
     // An export stopped halfway says so; one that goes through is whole.
@@ -1215,8 +1268,10 @@ private slots:
     void twoWritersAtOnceLoseNothing_data() {
         QTest::addColumn<QString>("filesystem");
         QTest::addColumn<QString>("journal");
-        QTest::newRow("local folder") << "local" << "wal";
-        QTest::newRow("network folder") << "nfs" << "delete";
+        QTest::newRow("local folder") << "local"
+                                      << "wal";
+        QTest::newRow("network folder") << "nfs"
+                                        << "delete";
     }
     void twoWritersAtOnceLoseNothing() {
         QFETCH(QString, filesystem);
@@ -1227,8 +1282,8 @@ private slots:
             auto* writer = new QProcess(this);
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("SUMQUILL_HISTORY_WRITER"),
-                       Path + u'\n' + QLatin1String(name) + u'\n' + QString::number(each) +
-                           u'\n' + filesystem);
+                       Path + u'\n' + QLatin1String(name) + u'\n' + QString::number(each) + u'\n' +
+                           filesystem);
             writer->setProcessEnvironment(env);
             writer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             writer->start(QCoreApplication::applicationFilePath(), {});
@@ -1272,7 +1327,8 @@ private slots:
         });
         {
             SqliteHistory history(Path);
-            history.recordQuestion(Question(QStringLiteral("set"), "2026-12-14T10:00:00.000+01:00"));
+            history.recordQuestion(
+                Question(QStringLiteral("set"), "2026-12-14T10:00:00.000+01:00"));
         }
         SetFilesystemTypeForTesting(nullptr);
         QCOMPARE(asked, QFileInfo(Path).absolutePath());
