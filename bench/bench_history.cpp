@@ -21,6 +21,8 @@
 namespace {
 
 const QDate Today(2026, 12, 14);
+// The progress window shows one child at a time.
+constexpr qint64 FirstChild = 1;
 
 long PeakKb() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -38,9 +40,14 @@ void ResetPeak() {
         refs.write("5");
 }
 
-// Sets of ten questions of one operation and level, as the program writes them.
+// Sets of ten questions of one operation and level, as the program writes
+// them, played by two children in turn; one set in ten a practice set.
 void Generate(const QString& path, int days) {
-    SqliteHistory(path).isEmpty(); // the schema, made by the program
+    {
+        SqliteHistory made(path); // the schema, made by the program
+        made.addChild(QStringLiteral("Anna"));
+        made.addChild(QStringLiteral("Ben"));
+    }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "gen");
         db.setDatabaseName(path);
@@ -51,7 +58,8 @@ void Generate(const QString& path, int days) {
         QSqlQuery set(db), question(db);
         set.prepare(QStringLiteral("INSERT INTO sets (token, started, started_day, operation, "
                                    "level, ended, outcome, answered, first_try_right, "
-                                   "wrong_clicks) VALUES (?, ?, ?, ?, ?, ?, ?, 10, ?, ?)"));
+                                   "wrong_clicks, child_id, practice) VALUES (?, ?, ?, ?, ?, ?, ?, "
+                                   "10, ?, ?, ?, ?)"));
         question.prepare(QStringLiteral(
             "INSERT INTO questions (set_id, number, shown, shown_day, operation, level, question, "
             "answer, first_try_right, wrong_clicks, seconds) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
@@ -94,6 +102,8 @@ void Generate(const QString& path, int days) {
                 set.addBindValue(QStringLiteral("finished"));
                 set.addBindValue(right);
                 set.addBindValue(10 - right);
+                set.addBindValue(1 + setId % 2);
+                set.addBindValue(int(setId % 10 == 0));
                 set.exec();
             }
         }
@@ -109,9 +119,9 @@ double OpenMs(const QString& path) {
     timer.start();
     SqliteHistory history(path);
     if (!history.isEmpty()) {
-        history.progress(EveryChild, Today);
-        history.lastDays(EveryChild, Today, 30);
-        history.mostMissed(EveryChild, 10);
+        history.progress(FirstChild, Today);
+        history.lastDays(FirstChild, Today, 30);
+        history.mostMissed(FirstChild, 10);
     }
     return timer.nsecsElapsed() / 1e6;
 }
@@ -125,10 +135,16 @@ QString Plans(const QString& path) {
         for (const char* sql :
              {"SELECT s.id, q.id FROM questions q JOIN sets s ON s.id = q.set_id "
               "ORDER BY s.id, q.number, q.id",
-              "SELECT operation, level, SUM(questions) FROM day_figures "
+              "SELECT s.id, q.id FROM questions q JOIN sets s ON s.id = q.set_id "
+              "WHERE 1 IN (0, s.child_id) ORDER BY s.id, q.number, q.id",
+              "SELECT operation, level, SUM(questions) FROM day_figures WHERE child_id = 1 "
               "GROUP BY operation, level ORDER BY operation, level",
-              "SELECT operation, level, day FROM day_figures WHERE day BETWEEN '2026-11-15' AND "
-              "'2026-12-14' ORDER BY operation, level, day"}) {
+              "SELECT operation, level, day, SUM(questions) FROM day_figures WHERE day BETWEEN "
+              "'2026-11-15' AND '2026-12-14' AND child_id = 1 GROUP BY operation, level, "
+              "day ORDER BY operation, level, day",
+              "SELECT question, SUM(recent_misses) AS m FROM facts WHERE child_id = 1 AND "
+              "streak < 3 AND recent_misses > 0 GROUP BY question ORDER BY m DESC, "
+              "MAX(last_miss) DESC, question LIMIT 10"}) {
             QSqlQuery plan(db);
             plan.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + QLatin1String(sql));
             while (plan.next())

@@ -209,6 +209,14 @@ QStringList TimeColumns(const QString& stored) {
             HistoryTimeText(time).right(6)};
 }
 
+// The rows of one child, or of every child, in a query on the kept figures:
+// a plain comparison, so that the tables' keys, which begin with the child,
+// serve it.
+QString ChildIs(qint64 child) {
+    return child == EveryChild ? QStringLiteral("true")
+                               : QStringLiteral("child_id = %1").arg(child);
+}
+
 QStringList TimeHeader(const QString& name) {
     return {name + QStringLiteral(" date"), name + QStringLiteral(" time"),
             name + QStringLiteral(" UTC offset")};
@@ -930,12 +938,12 @@ QList<ProgressRow> SqliteHistory::progress(qint64 child, QDate today) {
                         "SUM(sets_left * (day BETWEEN ? AND ?)), "
                         "SUM(questions * (day BETWEEN ? AND ?)), "
                         "SUM(first_try_right * (day BETWEEN ? AND ?)) FROM day_figures "
-                        "WHERE ? IN (0, child_id) "
-                        "GROUP BY operation, level HAVING SUM(questions) > 0 "
-                        "ORDER BY operation, level"),
+                        "WHERE %1 GROUP BY operation, level HAVING SUM(questions) > 0 "
+                        "ORDER BY operation, level")
+                        .arg(ChildIs(child)),
                     [&] {
                         const QVariantList week{DayText(today.addDays(-6)), DayText(today)};
-                        return week + week + week + week + QVariantList{child};
+                        return week + week + week + week;
                     }());
             for (bool more = figures.isValid(); more; more = figures.next()) {
                 ProgressRow row;
@@ -963,9 +971,10 @@ QList<DayFigures> SqliteHistory::lastDays(qint64 child, QDate today, int days) {
                 run(QStringLiteral("SELECT operation, level, day, SUM(questions), "
                                    "SUM(first_try_right), SUM(sets), SUM(sets_left), "
                                    "TOTAL(play_seconds) FROM day_figures "
-                                   "WHERE day BETWEEN ? AND ? AND ? IN (0, child_id) "
-                                   "GROUP BY operation, level, day ORDER BY operation, level, day"),
-                    {DayText(today.addDays(1 - days)), DayText(today), child});
+                                   "WHERE day BETWEEN ? AND ? AND %1 "
+                                   "GROUP BY operation, level, day ORDER BY operation, level, day")
+                        .arg(ChildIs(child)),
+                    {DayText(today.addDays(1 - days)), DayText(today)});
             for (bool more = query.isValid(); more; more = query.next()) {
                 DayFigures day;
                 day.operation = query.value(0).toInt();
@@ -990,12 +999,13 @@ QList<MissedFact> SqliteHistory::mostMissed(qint64 child, int count) {
             // Over every child, a fact counts the misses of those who have
             // not learned it yet.
             QSqlQuery query = run(QStringLiteral("SELECT question, SUM(recent_misses) AS misses "
-                                                 "FROM facts WHERE ? IN (0, child_id) AND "
+                                                 "FROM facts WHERE %2 AND "
                                                  "streak < %1 AND recent_misses > 0 "
                                                  "GROUP BY question ORDER BY misses DESC, "
                                                  "MAX(last_miss) DESC, question LIMIT ?")
-                                      .arg(LearnedStreak),
-                                  {child, count});
+                                      .arg(LearnedStreak)
+                                      .arg(ChildIs(child)),
+                                  {count});
             for (bool more = query.isValid(); more; more = query.next())
                 facts.append({query.value(0).toString(), query.value(1).toInt()});
             return facts;
@@ -1007,8 +1017,8 @@ bool SqliteHistory::isEmpty(qint64 child) {
     return guarded(
         [&] {
             return !run(QStringLiteral("SELECT EXISTS (SELECT 1 FROM day_figures "
-                                       "WHERE questions > 0 AND ? IN (0, child_id))"),
-                        {child})
+                                       "WHERE questions > 0 AND %1)")
+                            .arg(ChildIs(child)))
                         .value(0)
                         .toBool();
         },
@@ -1019,8 +1029,8 @@ bool SqliteHistory::exportCsv(qint64 child, QIODevice& out, const ExportProgress
     return guarded(
         [&] {
             const qint64 total = run(QStringLiteral("SELECT TOTAL(questions) FROM day_figures "
-                                                    "WHERE ? IN (0, child_id)"),
-                                     {child})
+                                                    "WHERE %1")
+                                         .arg(ChildIs(child)))
                                      .value(0)
                                      .toLongLong();
             auto put = [&](const QByteArray& row) {
