@@ -4,6 +4,8 @@
 // the time and peak memory of an export, the time of a clear, and the query
 // plans of the window's reads and the export (a "TEMP B-TREE" is a sort that
 // no index serves). Run: bench_history [folder]; prints one table.
+// bench_history --sample-csv FILE writes the export of a month's history of
+// both children instead, for bench/calc_csv.py.
 
 #include "SqliteHistory.h"
 
@@ -46,7 +48,7 @@ void Generate(const QString& path, int days) {
     {
         SqliteHistory made(path); // the schema, made by the program
         made.addChild(QStringLiteral("Anna"));
-        made.addChild(QStringLiteral("Ben"));
+        made.addChild(QStringLiteral("Юрий 由紀"));
     }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "gen");
@@ -161,6 +163,17 @@ QString Plans(const QString& path) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
+    if (argc == 3 && qstrcmp(argv[1], "--sample-csv") == 0) {
+        const QString history = scratch.filePath(QStringLiteral("history.sqlite"));
+        Generate(history, 30);
+        QFile out(QString::fromLocal8Bit(argv[2]));
+        if (!out.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "%s\n", qPrintable(out.errorString()));
+            return 1;
+        }
+        SqliteHistory(history).exportCsv(EveryChild, out);
+        return 0;
+    }
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();
     std::printf("%-8s %9s %9s %12s %10s %11s %10s  %s\n", "history", "questions", "file MB",
                 "open ms", "export ms", "export +MB", "clear ms", "sorts outside an index");
