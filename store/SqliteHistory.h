@@ -26,6 +26,11 @@ class QSqlQuery;
 //
 // A file of a newer schema is never written and not read either: every call
 // throws NewerHistoryError.
+//
+// Every set is a child's: the figures kept with each write (per day, per
+// fact) are kept per child, and a reading call sums them over every child
+// when asked for all. An older file is brought up to date in one transaction
+// with its figures counted again from its answers.
 class SqliteHistory : public History, public Children {
 public:
     // A write waits up to `busyTimeoutMs` for another connection's lock.
