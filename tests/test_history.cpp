@@ -608,9 +608,12 @@ private slots:
 
     // Each older schema is brought up to date with nothing lost: the questions
     // and sets as they were, each set a child's, and each child's figures as
-    // counted from its own answers. The schema-3 file was written by the
-    // released program (two children, sets from before they were told apart,
-    // a set across midnight and one killed under way); the schema-2 file is
+    // counted from its own answers. The schema-3 file was written through
+    // SqliteHistory by the released program (the test case
+    // makeSchemaThreeFixture of commit 79bf86b, run with SUMQUILL_MAKE_FIXTURE
+    // naming the file): two children, sets from before they were told apart,
+    // finished and left by Back over six days in Berlin time, across midnight
+    // and the spring clock change, one killed under way. The schema-2 file is
     // made from it by taking the children away as schema 3 added them.
     void olderFilesAreUpgraded_data() {
         QTest::addColumn<QString>("file");
