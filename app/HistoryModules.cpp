@@ -122,8 +122,14 @@ void KeepHistoryIn(TForm1& window, std::function<History&()> history) {
     auto* recorder = new HistoryRecorder(std::move(history), &ShowErrorBox,
                                          &QDateTime::currentDateTime, &window);
     const QuizSet* quiz = &window.quiz();
-    QObject::connect(quiz, &QuizSet::questionShown, recorder, &HistoryRecorder::questionShown);
+    QObject::connect(
+        quiz, &QuizSet::questionShown, recorder,
+        [quiz, recorder](int operation, int level, const QString& question, const QString& answer) {
+            recorder->questionShown(operation, level, question, answer, quiz->isPractice());
+        });
     QObject::connect(quiz, &QuizSet::questionSolved, recorder, &HistoryRecorder::questionSolved);
+    QObject::connect(quiz, &QuizSet::wrongAfterSolved, recorder,
+                     &HistoryRecorder::wrongAfterSolved);
     QObject::connect(quiz, &QuizSet::setFinished, recorder, &HistoryRecorder::setFinished);
     QObject::connect(quiz, &QuizSet::setLeft, recorder, &HistoryRecorder::setLeft);
     if (const Playing* playing = PlayingIn(window)) {

@@ -4,6 +4,8 @@
 // the time and peak memory of an export, the time of a clear, and the query
 // plans of the window's reads and the export (a "TEMP B-TREE" is a sort that
 // no index serves). Run: bench_history [folder]; prints one table.
+// bench_history --sample-csv FILE writes the export of a month's history of
+// both children instead, for bench/calc_csv.py.
 
 #include "SqliteHistory.h"
 
@@ -21,6 +23,8 @@
 namespace {
 
 const QDate Today(2026, 12, 14);
+// The progress window shows one child at a time.
+constexpr qint64 FirstChild = 1;
 
 long PeakKb() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -38,9 +42,14 @@ void ResetPeak() {
         refs.write("5");
 }
 
-// Sets of ten questions of one operation and level, as the program writes them.
+// Sets of ten questions of one operation and level, as the program writes
+// them, played by two children in turn; one set in ten a practice set.
 void Generate(const QString& path, int days) {
-    SqliteHistory(path).isEmpty(); // the schema, made by the program
+    {
+        SqliteHistory made(path); // the schema, made by the program
+        made.addChild(QStringLiteral("Anna"));
+        made.addChild(QStringLiteral("Юрий 由紀"));
+    }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "gen");
         db.setDatabaseName(path);
@@ -51,7 +60,8 @@ void Generate(const QString& path, int days) {
         QSqlQuery set(db), question(db);
         set.prepare(QStringLiteral("INSERT INTO sets (token, started, started_day, operation, "
                                    "level, ended, outcome, answered, first_try_right, "
-                                   "wrong_clicks) VALUES (?, ?, ?, ?, ?, ?, ?, 10, ?, ?)"));
+                                   "wrong_clicks, child_id, practice) VALUES (?, ?, ?, ?, ?, ?, ?, "
+                                   "10, ?, ?, ?, ?)"));
         question.prepare(QStringLiteral(
             "INSERT INTO questions (set_id, number, shown, shown_day, operation, level, question, "
             "answer, first_try_right, wrong_clicks, seconds) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
@@ -94,6 +104,8 @@ void Generate(const QString& path, int days) {
                 set.addBindValue(QStringLiteral("finished"));
                 set.addBindValue(right);
                 set.addBindValue(10 - right);
+                set.addBindValue(1 + setId % 2);
+                set.addBindValue(int(setId % 10 == 0));
                 set.exec();
             }
         }
@@ -109,9 +121,9 @@ double OpenMs(const QString& path) {
     timer.start();
     SqliteHistory history(path);
     if (!history.isEmpty()) {
-        history.progress(EveryChild, Today);
-        history.lastDays(EveryChild, Today, 30);
-        history.mostMissed(EveryChild, 10);
+        history.progress(FirstChild, Today);
+        history.lastDays(FirstChild, Today, 30);
+        history.mostMissed(FirstChild, 10);
     }
     return timer.nsecsElapsed() / 1e6;
 }
@@ -125,10 +137,16 @@ QString Plans(const QString& path) {
         for (const char* sql :
              {"SELECT s.id, q.id FROM questions q JOIN sets s ON s.id = q.set_id "
               "ORDER BY s.id, q.number, q.id",
-              "SELECT operation, level, SUM(questions) FROM day_figures "
+              "SELECT s.id, q.id FROM questions q JOIN sets s ON s.id = q.set_id "
+              "WHERE 1 IN (0, s.child_id) ORDER BY s.id, q.number, q.id",
+              "SELECT operation, level, SUM(questions) FROM day_figures WHERE child_id = 1 "
               "GROUP BY operation, level ORDER BY operation, level",
-              "SELECT operation, level, day FROM day_figures WHERE day BETWEEN '2026-11-15' AND "
-              "'2026-12-14' ORDER BY operation, level, day"}) {
+              "SELECT operation, level, day, SUM(questions) FROM day_figures WHERE day BETWEEN "
+              "'2026-11-15' AND '2026-12-14' AND child_id = 1 GROUP BY operation, level, "
+              "day ORDER BY operation, level, day",
+              "SELECT question, SUM(recent_misses) AS m FROM facts WHERE child_id = 1 AND "
+              "streak < 3 AND recent_misses > 0 GROUP BY question ORDER BY m DESC, "
+              "MAX(last_miss) DESC, question LIMIT 10"}) {
             QSqlQuery plan(db);
             plan.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + QLatin1String(sql));
             while (plan.next())
@@ -145,6 +163,17 @@ QString Plans(const QString& path) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
+    if (argc == 3 && qstrcmp(argv[1], "--sample-csv") == 0) {
+        const QString history = scratch.filePath(QStringLiteral("history.sqlite"));
+        Generate(history, 30);
+        QFile out(QString::fromLocal8Bit(argv[2]));
+        if (!out.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "%s\n", qPrintable(out.errorString()));
+            return 1;
+        }
+        SqliteHistory(history).exportCsv(EveryChild, out);
+        return 0;
+    }
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();
     std::printf("%-8s %9s %9s %12s %10s %11s %10s  %s\n", "history", "questions", "file MB",
                 "open ms", "export ms", "export +MB", "clear ms", "sorts outside an index");

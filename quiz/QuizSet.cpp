@@ -57,6 +57,8 @@ bool QuizSet::judge(int choice) {
     if (right && !Solved) {
         Solved = true;
         emit questionSolved(WrongClicksBeforeSolved);
+    } else if (!right && Solved) {
+        emit wrongAfterSolved();
     }
     return right;
 }

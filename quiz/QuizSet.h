@@ -65,6 +65,8 @@ signals:
     void answerJudged(bool right, bool firstTry);
     // The first right click on a question, with the wrong clicks before it.
     void questionSolved(int wrongClicks);
+    // A wrong click on a question already solved, which now counts as missed.
+    void wrongAfterSolved();
     void setFinished(int total, int correct, int wrong);
     // A set left by Back before its end, with how many questions were closed.
     void setLeft(int answered);

@@ -29,7 +29,8 @@ struct SolvedQuestion {
     bool firstTryRight = false;
     int wrongClicks = 0; // before the right one
     double seconds = 0;  // from shown to the right answer
-    // The child playing; 0 for the only child there is, or for none.
+    // The child playing; 0 for the only child, or with several the one who
+    // played last (the account's own child is made when there is none yet).
     qint64 childId = 0;
     // The set was a practice set of facts the child missed.
     bool practice = false;

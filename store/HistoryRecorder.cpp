@@ -17,7 +17,12 @@ struct SetEnded {
     SetEnd how;
 };
 
-using Entry = std::variant<SolvedQuestion, SetEnded>;
+struct LateWrongClick {
+    QString setToken;
+    int number;
+};
+
+using Entry = std::variant<SolvedQuestion, SetEnded, LateWrongClick>;
 
 QString WithSentence(const QString& message, const QString& sentence) {
     return message + (message.endsWith(u'.') ? QStringLiteral(" ") : QStringLiteral(". ")) +
@@ -95,6 +100,9 @@ private:
     static void apply(History& history, const SetEnded& ended) {
         history.endSet(ended.setToken, ended.ended, ended.how);
     }
+    static void apply(History& history, const LateWrongClick& click) {
+        history.wrongAfterSolved(click.setToken, click.number);
+    }
 
     // Writes what waits, oldest first, up to the first failure; returns its
     // message, or empty text when nothing waits any more.
@@ -160,20 +168,27 @@ HistoryRecorder::~HistoryRecorder() {
     finish();
 }
 
+void HistoryRecorder::playFor(const std::optional<Player>& player) {
+    NextGuest = player && player->isGuest();
+    NextChild = player && player->child ? player->child->id : 0;
+}
+
 void HistoryRecorder::questionShown(int operation, int level, const QString& question,
-                                    const QString& answer) {
+                                    const QString& answer, bool practice) {
     if (SetToken.isEmpty()) {
         SetToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
         SetStarted = Now();
         SetWritten = false;
         Number = 0;
-        SetKept = !PlayingNow || !PlayingNow->isGuest();
-        SetChild = PlayingNow && PlayingNow->child ? PlayingNow->child->id : 0;
+        SetChild = NextChild;
+        SetGuest = NextGuest;
+        SetPractice = practice;
     }
     Current = SolvedQuestion{};
     Current.setToken = SetToken;
     Current.setStarted = SetStarted;
     Current.childId = SetChild;
+    Current.practice = SetPractice;
     Current.operation = operation;
     Current.level = level;
     Current.number = ++Number;
@@ -182,19 +197,30 @@ void HistoryRecorder::questionShown(int operation, int level, const QString& que
     Current.answer = answer;
     SinceShown.start();
     OnView = true;
+    SolvedOnView = false;
 }
 
 void HistoryRecorder::questionSolved(int wrongClicks) {
     if (!OnView)
         return;
     OnView = false;
-    if (!SetKept)
+    // The guest's sets leave nothing behind.
+    if (SetGuest)
         return;
     Current.wrongClicks = wrongClicks;
     Current.firstTryRight = wrongClicks == 0;
     Current.seconds = SinceShown.elapsed() / 1000.0;
     SetWritten = true;
+    SolvedOnView = true;
     send([solved = Current](HistoryQueue& queue) { queue.add(solved); });
+}
+
+void HistoryRecorder::wrongAfterSolved() {
+    if (!SolvedOnView)
+        return;
+    send([click = LateWrongClick{Current.setToken, Current.number}](HistoryQueue& queue) {
+        queue.add(click);
+    });
 }
 
 void HistoryRecorder::setFinished() {
@@ -213,10 +239,7 @@ void HistoryRecorder::endSet(SetEnd how) {
     SetToken.clear();
     SetWritten = false;
     OnView = false;
-}
-
-void HistoryRecorder::playFor(const std::optional<Player>& player) {
-    PlayingNow = player;
+    SolvedOnView = false;
 }
 
 void HistoryRecorder::retry() {

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class HistoryQueue;
 
@@ -42,16 +43,21 @@ public:
     // Makes the last attempt (finish()) unless it was made.
     ~HistoryRecorder() override;
 
-    // A question is on view; the first after a set's end starts a new set.
-    void questionShown(int operation, int level, const QString& question, const QString& answer);
+    // Whose sets are kept from the next set on: no one chosen (the only
+    // child, or the one who played last), a child, or the guest, whose sets
+    // are not kept at all. The set under way keeps the player it began with.
+    void playFor(const std::optional<Player>& player);
+
+    // A question is on view; the first after a set's end starts a new set,
+    // a practice set when `practice`.
+    void questionShown(int operation, int level, const QString& question, const QString& answer,
+                       bool practice = false);
     // The question on view was solved after `wrongClicks` wrong answers.
     void questionSolved(int wrongClicks);
+    // A wrong click on the question on view after it was solved.
+    void wrongAfterSolved();
     void setFinished();
     void setLeft();
-
-    // Whose sets are kept from the next set on: nothing for the only child
-    // there is, a child for that child, the guest for no one.
-    void playFor(const std::optional<Player>& player);
 
     // Tries again what waits; the timer calls it while anything does.
     void retry();
@@ -75,14 +81,18 @@ private:
     bool RetryPending = false;
     bool Finished = false;
 
+    qint64 NextChild = 0;
+    bool NextGuest = false;
+
     QString SetToken;
     QDateTime SetStarted;
+    qint64 SetChild = 0;
+    bool SetGuest = false;
+    bool SetPractice = false;
     int Number = 0;
     bool SetWritten = false;
     SolvedQuestion Current;
     QElapsedTimer SinceShown;
-    bool OnView = false; // a question is on view and not yet solved
-    std::optional<Player> PlayingNow;
-    bool SetKept = true; // the set under way is not the guest's
-    qint64 SetChild = 0;
+    bool OnView = false;       // a question is on view and not yet solved
+    bool SolvedOnView = false; // the question on view was solved and written
 };

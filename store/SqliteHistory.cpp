@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QIODevice>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -105,6 +106,36 @@ const char* const SchemaThree[] = {
     "CREATE INDEX sets_by_child ON sets(child_id, started)",
 };
 
+// The fourth schema keeps the figures of each child apart, marks practice
+// sets, and keeps the wrong clicks on a question after it was solved, which
+// make it count as missed as at the end of the set. The figures are counted
+// again from the answers.
+const char* const SchemaFour[] = {
+    "ALTER TABLE sets ADD COLUMN practice INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE questions ADD COLUMN wrong_after_solved INTEGER NOT NULL DEFAULT 0",
+    "DROP TABLE day_figures",
+    "DROP TABLE facts",
+    "CREATE TABLE day_figures ("
+    " child_id INTEGER NOT NULL,"
+    " operation INTEGER NOT NULL,"
+    " level INTEGER NOT NULL,"
+    " day TEXT NOT NULL,"
+    " sets INTEGER NOT NULL DEFAULT 0,"
+    " sets_left INTEGER NOT NULL DEFAULT 0,"
+    " questions INTEGER NOT NULL DEFAULT 0,"
+    " first_try_right INTEGER NOT NULL DEFAULT 0,"
+    " play_seconds REAL NOT NULL DEFAULT 0,"
+    " PRIMARY KEY (child_id, operation, level, day)) WITHOUT ROWID",
+    "CREATE TABLE facts ("
+    " child_id INTEGER NOT NULL,"
+    " question TEXT NOT NULL,"
+    " misses INTEGER NOT NULL DEFAULT 0,"
+    " recent_misses INTEGER NOT NULL DEFAULT 0,"
+    " streak INTEGER NOT NULL DEFAULT 0,"
+    " last_miss TEXT,"
+    " PRIMARY KEY (child_id, question)) WITHOUT ROWID",
+};
+
 // The account's real name, else its login: the first child's name.
 QString AccountName() {
     QString name;
@@ -150,13 +181,45 @@ QString OutcomeText(const QVariant& outcome) {
 QByteArray CsvField(const QString& text) {
     QString field = text;
     static const QString formulaStarts = QStringLiteral("=+-@\t\r");
-    if (!field.isEmpty() && formulaStarts.contains(field.front()))
+    // An offset from UTC the export writes ("+01:00") is a time, no formula.
+    static const QRegularExpression offset(QStringLiteral("^[+-][0-9]{2}:[0-9]{2}$"));
+    if (!field.isEmpty() && formulaStarts.contains(field.front()) &&
+        !offset.match(field).hasMatch())
         field.prepend(u'\'');
     const bool quote = field.contains(u',') || field.contains(u'"') || field.contains(u'\n') ||
                        field.contains(u'\r');
     if (quote)
         field = u'"' + field.replace(u'"', QStringLiteral("\"\"")) + u'"';
     return field.toUtf8();
+}
+
+// A time as a spreadsheet reads it: the local date, the local time and the
+// offset from UTC, each a column of its own ("2026-03-29", "03:30:00",
+// "+02:00"). Empty for no time.
+QStringList TimeColumns(const QString& stored) {
+    if (stored.isEmpty())
+        return {QString(), QString(), QString()};
+    // As the program writes it: "2026-03-29T03:30:00.000+02:00".
+    if (stored.size() == 29 && stored[10] == u'T' && stored[19] == u'.')
+        return {stored.left(10), stored.mid(11, 8), stored.right(6)};
+    const QDateTime time = QDateTime::fromString(stored, Qt::ISODateWithMs);
+    if (!time.isValid())
+        return {stored, QString(), QString()};
+    return {time.date().toString(DayFormat), time.time().toString(QStringLiteral("HH:mm:ss")),
+            HistoryTimeText(time).right(6)};
+}
+
+// The rows of one child, or of every child, in a query on the kept figures:
+// a plain comparison, so that the tables' keys, which begin with the child,
+// serve it.
+QString ChildIs(qint64 child) {
+    return child == EveryChild ? QStringLiteral("true")
+                               : QStringLiteral("child_id = %1").arg(child);
+}
+
+QStringList TimeHeader(const QString& name) {
+    return {name + QStringLiteral(" date"), name + QStringLiteral(" time"),
+            name + QStringLiteral(" UTC offset")};
 }
 
 QByteArray CsvRow(const QStringList& fields) {
@@ -380,11 +443,9 @@ void SqliteHistory::createSchema() {
         if (version < 1)
             for (const char* statement : Schema)
                 run(QString::fromLatin1(statement));
-        if (version < 2) {
+        if (version < 2)
             for (const char* statement : SchemaTwo)
                 run(QString::fromLatin1(statement));
-            countAgain();
-        }
         if (version < 3) {
             for (const char* statement : SchemaThree)
                 run(QString::fromLatin1(statement));
@@ -392,6 +453,23 @@ void SqliteHistory::createSchema() {
                 run(QStringLiteral("INSERT INTO children (name) VALUES (?)"), {AccountName()});
                 run(QStringLiteral("UPDATE sets SET child_id = last_insert_rowid()"));
             }
+        }
+        if (version < 4) {
+            for (const char* statement : SchemaFour)
+                run(QString::fromLatin1(statement));
+            // Sets played before the children were told apart are the first
+            // child's, the account's own where there is none yet.
+            if (run(QStringLiteral("SELECT EXISTS (SELECT 1 FROM sets WHERE child_id IS NULL)"))
+                    .value(0)
+                    .toBool()) {
+                if (!run(QStringLiteral("SELECT EXISTS (SELECT 1 FROM children)"))
+                         .value(0)
+                         .toBool())
+                    run(QStringLiteral("INSERT INTO children (name) VALUES (?)"), {AccountName()});
+                run(QStringLiteral("UPDATE sets SET child_id = (SELECT MIN(id) FROM children) "
+                                   "WHERE child_id IS NULL"));
+            }
+            countAgain();
         }
         run(QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion));
     });
@@ -401,38 +479,53 @@ void SqliteHistory::countAgain() {
     run(QStringLiteral("DELETE FROM day_figures"));
     run(QStringLiteral("DELETE FROM facts"));
     run(QStringLiteral(
-        "INSERT INTO day_figures (operation, level, day, sets, sets_left, play_seconds) "
-        "SELECT operation, level, started_day, COUNT(*), SUM(outcome IS 'back'), "
-        "TOTAL(MAX(0, (julianday(ended) - julianday(started)) * 86400)) "
-        "FROM sets GROUP BY operation, level, started_day"));
+        "INSERT INTO day_figures (child_id, operation, level, day, sets, sets_left, play_seconds) "
+        "SELECT COALESCE(child_id, 0), operation, level, started_day, COUNT(*), "
+        "SUM(outcome IS 'back'), TOTAL(MAX(0, (julianday(ended) - julianday(started)) * 86400)) "
+        "FROM sets GROUP BY 1, operation, level, started_day"));
     run(QStringLiteral(
-        "INSERT INTO day_figures (operation, level, day, questions, first_try_right) "
-        "SELECT operation, level, shown_day, COUNT(*), SUM(first_try_right) FROM questions "
-        "WHERE true GROUP BY operation, level, shown_day "
-        "ON CONFLICT (operation, level, day) DO UPDATE SET questions = excluded.questions, "
-        "first_try_right = excluded.first_try_right"));
-    // Each fact's run of answers, in the order they were given.
-    QSqlQuery answers(QSqlDatabase::database(Connection, false));
-    answers.setForwardOnly(true);
-    if (!answers.exec(
-            QStringLiteral("SELECT question, first_try_right, shown FROM questions ORDER BY id")))
-        ThrowSqlError(answers.lastError(), QStringLiteral("a statement failed"));
-    while (answers.next())
-        countFact(answers.value(0).toString(), answers.value(1).toBool(),
-                  answers.value(2).toString());
+        "INSERT INTO day_figures (child_id, operation, level, day, questions, first_try_right) "
+        "SELECT COALESCE(s.child_id, 0), q.operation, q.level, q.shown_day, COUNT(*), "
+        "SUM(q.first_try_right) FROM questions q JOIN sets s ON s.id = q.set_id "
+        "WHERE true GROUP BY 1, q.operation, q.level, q.shown_day "
+        "ON CONFLICT (child_id, operation, level, day) DO UPDATE SET "
+        "questions = excluded.questions, first_try_right = excluded.first_try_right"));
+    countFacts(QStringLiteral("true"), {});
 }
 
-void SqliteHistory::countFact(const QString& question, bool firstTryRight, const QString& shown) {
+// Counts the facts of the answers `where` picks (over questions q and sets s)
+// again from nothing, each fact's answers in the order they were given.
+void SqliteHistory::countFacts(const QString& where, const QVariantList& values) {
+    QSqlQuery answers(QSqlDatabase::database(Connection, false));
+    answers.setForwardOnly(true);
+    if (!answers.prepare(QStringLiteral("SELECT COALESCE(s.child_id, 0), q.question, "
+                                        "q.first_try_right, q.shown FROM questions q "
+                                        "JOIN sets s ON s.id = q.set_id WHERE %1 ORDER BY q.id")
+                             .arg(where)))
+        ThrowSqlError(answers.lastError(), QStringLiteral("a statement failed"));
+    for (const QVariant& value : values)
+        answers.addBindValue(value);
+    if (!answers.exec())
+        ThrowSqlError(answers.lastError(), QStringLiteral("a statement failed"));
+    while (answers.next())
+        countFact(answers.value(0).toLongLong(), answers.value(1).toString(),
+                  answers.value(2).toBool(), answers.value(3).toString());
+}
+
+void SqliteHistory::countFact(qint64 child, const QString& question, bool firstTryRight,
+                              const QString& shown) {
     const int missed = firstTryRight ? 0 : 1;
-    run(QStringLiteral("INSERT INTO facts (question, misses, recent_misses, streak, last_miss) "
-                       "VALUES (?, ?, ?, ?, ?) ON CONFLICT (question) DO UPDATE SET "
+    run(QStringLiteral("INSERT INTO facts (child_id, question, misses, recent_misses, streak, "
+                       "last_miss) VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (child_id, question) "
+                       "DO UPDATE SET "
                        "misses = misses + excluded.misses, "
                        "recent_misses = CASE WHEN excluded.misses = 0 THEN recent_misses "
                        "WHEN streak >= %1 THEN 1 ELSE recent_misses + 1 END, "
                        "streak = CASE WHEN excluded.misses > 0 THEN 0 ELSE streak + 1 END, "
                        "last_miss = COALESCE(excluded.last_miss, last_miss)")
             .arg(LearnedStreak),
-        {question, missed, missed, 1 - missed, firstTryRight ? QVariant() : QVariant(shown)});
+        {child, question, missed, missed, 1 - missed,
+         firstTryRight ? QVariant() : QVariant(shown)});
 }
 
 QSqlQuery SqliteHistory::run(const QString& sql, const QVariantList& values) {
@@ -560,14 +653,22 @@ QString SqliteHistory::followPath() {
 // and question the file already has are left as they are, so that copying
 // twice, or into a copy of the same history, adds nothing twice.
 void SqliteHistory::copyFrom(const QString& oldConnection) {
+    QSqlQuery children(QSqlDatabase::database(oldConnection, false));
+    children.setForwardOnly(true);
+    if (!children.exec(QStringLiteral("SELECT id, name FROM children ORDER BY id")))
+        ThrowSqlError(children.lastError(), QStringLiteral("the old file cannot be read"));
     QSqlQuery rows(QSqlDatabase::database(oldConnection, false));
     rows.setForwardOnly(true);
     if (!rows.exec(QStringLiteral(
             "SELECT s.token, s.started, q.operation, q.level, q.number, q.shown, q.question, "
-            "q.answer, q.first_try_right, q.wrong_clicks, q.seconds "
-            "FROM questions q JOIN sets s ON s.id = q.set_id ORDER BY q.id")))
+            "q.answer, q.first_try_right, q.wrong_clicks, q.seconds, s.child_id, s.practice, "
+            "q.wrong_after_solved FROM questions q JOIN sets s ON s.id = q.set_id ORDER BY q.id")))
         ThrowSqlError(rows.lastError(), QStringLiteral("the old file cannot be read"));
     transaction([&] {
+        // The children keep their numbers, which the sets name.
+        while (children.next())
+            run(QStringLiteral("INSERT OR IGNORE INTO children (id, name) VALUES (?, ?)"),
+                {children.value(0), children.value(1)});
         while (rows.next()) {
             SolvedQuestion q;
             q.setToken = rows.value(0).toString();
@@ -581,7 +682,9 @@ void SqliteHistory::copyFrom(const QString& oldConnection) {
             q.firstTryRight = rows.value(8).toBool();
             q.wrongClicks = rows.value(9).toInt();
             q.seconds = rows.value(10).toDouble();
-            insertQuestion(q, true);
+            q.childId = rows.value(11).toLongLong();
+            q.practice = rows.value(12).toBool();
+            insertQuestion(q, true, rows.value(13).toInt());
         }
         QSqlQuery ends(QSqlDatabase::database(oldConnection, false));
         ends.setForwardOnly(true);
@@ -650,19 +753,49 @@ template <typename Work> auto SqliteHistory::guarded(Work work, Use use) {
     }
 }
 
-bool SqliteHistory::insertQuestion(const SolvedQuestion& q, bool onlyIfMissing) {
+// The child a new set is written for: the one named while it is still kept;
+// without one named, the only child, or with several the one who played
+// last, the account's own being made when there is none yet. 0 when the child
+// named was removed: its answers went with it, and so do those still coming.
+qint64 SqliteHistory::childForNewSet(qint64 named) {
+    if (named != 0) {
+        if (run(QStringLiteral("SELECT EXISTS (SELECT 1 FROM children WHERE id = ?)"), {named})
+                .value(0)
+                .toBool())
+            return named;
+        if (run(QStringLiteral("SELECT EXISTS (SELECT 1 FROM children)")).value(0).toBool())
+            return 0;
+    }
+    QSqlQuery last = run(QStringLiteral(
+        "SELECT c.id FROM children c ORDER BY (SELECT MAX(started) FROM sets "
+        "WHERE child_id = c.id) IS NULL, (SELECT MAX(started) FROM sets WHERE child_id = c.id) "
+        "DESC, c.id LIMIT 1"));
+    if (last.isValid())
+        return last.value(0).toLongLong();
+    run(QStringLiteral("INSERT INTO children (name) VALUES (?)"), {AccountName()});
+    return run(QStringLiteral("SELECT last_insert_rowid()")).value(0).toLongLong();
+}
+
+bool SqliteHistory::insertQuestion(const SolvedQuestion& q, bool onlyIfMissing,
+                                   int wrongAfterSolved) {
     const QString setDay = DayText(q.setStarted.date());
-    // Without a child named, the set is the only child's, where there is one.
-    if (run(QStringLiteral("INSERT OR IGNORE INTO sets (token, started, started_day, "
-                           "operation, level, child_id) VALUES (?, ?, ?, ?, ?, "
-                           "COALESCE(NULLIF(?, 0), (SELECT MIN(id) FROM children "
-                           "HAVING COUNT(*) = 1)))"),
-            {q.setToken, HistoryTimeText(q.setStarted), setDay, q.operation, q.level, q.childId})
-            .numRowsAffected() > 0)
-        run(QStringLiteral("INSERT INTO day_figures (operation, level, day, sets) "
-                           "VALUES (?, ?, ?, 1) ON CONFLICT (operation, level, day) "
+    qint64 child = 0;
+    QSqlQuery set = run(QStringLiteral("SELECT child_id FROM sets WHERE token = ?"), {q.setToken});
+    if (set.isValid()) {
+        child = set.value(0).toLongLong();
+    } else {
+        child = childForNewSet(q.childId);
+        if (child == 0)
+            return false;
+        run(QStringLiteral("INSERT INTO sets (token, started, started_day, operation, level, "
+                           "child_id, practice) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {q.setToken, HistoryTimeText(q.setStarted), setDay, q.operation, q.level, child,
+             int(q.practice)});
+        run(QStringLiteral("INSERT INTO day_figures (child_id, operation, level, day, sets) "
+                           "VALUES (?, ?, ?, ?, 1) ON CONFLICT (child_id, operation, level, day) "
                            "DO UPDATE SET sets = sets + 1"),
-            {q.operation, q.level, setDay});
+            {child, q.operation, q.level, setDay});
+    }
     if (onlyIfMissing &&
         run(QStringLiteral("SELECT EXISTS (SELECT 1 FROM questions WHERE number = ? AND set_id = "
                            "(SELECT id FROM sets WHERE token = ?))"),
@@ -671,20 +804,22 @@ bool SqliteHistory::insertQuestion(const SolvedQuestion& q, bool onlyIfMissing) 
             .toBool())
         return false;
     run(QStringLiteral("INSERT INTO questions (set_id, number, shown, shown_day, operation, level, "
-                       "question, answer, first_try_right, wrong_clicks, seconds) VALUES "
-                       "((SELECT id FROM sets WHERE token = ?), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       "question, answer, first_try_right, wrong_clicks, seconds, "
+                       "wrong_after_solved) VALUES "
+                       "((SELECT id FROM sets WHERE token = ?), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {q.setToken, q.number, HistoryTimeText(q.shown), DayText(q.shown.date()), q.operation,
-         q.level, q.question, q.answer, int(q.firstTryRight), q.wrongClicks, q.seconds});
+         q.level, q.question, q.answer, int(q.firstTryRight), q.wrongClicks, q.seconds,
+         wrongAfterSolved});
     run(QStringLiteral("UPDATE sets SET answered = answered + 1, first_try_right = "
                        "first_try_right + ?, wrong_clicks = wrong_clicks + ? WHERE token = ?"),
         {int(q.firstTryRight), q.wrongClicks, q.setToken});
-    run(QStringLiteral("INSERT INTO day_figures (operation, level, day, questions, "
-                       "first_try_right) VALUES (?, ?, ?, 1, ?) "
-                       "ON CONFLICT (operation, level, day) DO UPDATE SET "
+    run(QStringLiteral("INSERT INTO day_figures (child_id, operation, level, day, questions, "
+                       "first_try_right) VALUES (?, ?, ?, ?, 1, ?) "
+                       "ON CONFLICT (child_id, operation, level, day) DO UPDATE SET "
                        "questions = questions + 1, "
                        "first_try_right = first_try_right + excluded.first_try_right"),
-        {q.operation, q.level, DayText(q.shown.date()), int(q.firstTryRight)});
-    countFact(q.question, q.firstTryRight, HistoryTimeText(q.shown));
+        {child, q.operation, q.level, DayText(q.shown.date()), int(q.firstTryRight)});
+    countFact(child, q.question, q.firstTryRight, HistoryTimeText(q.shown));
     return true;
 }
 
@@ -699,8 +834,9 @@ void SqliteHistory::markEnded(const QString& setToken, const QString& ended,
             "UPDATE day_figures SET sets_left = sets_left + (s.outcome IS 'back'), "
             "play_seconds = play_seconds + "
             "MAX(0, (julianday(s.ended) - julianday(s.started)) * 86400) "
-            "FROM (SELECT operation, level, started_day, started, ended, outcome FROM sets "
-            "WHERE token = ?) AS s WHERE day_figures.operation = s.operation AND "
+            "FROM (SELECT child_id, operation, level, started_day, started, ended, outcome "
+            "FROM sets WHERE token = ?) AS s WHERE day_figures.child_id = s.child_id AND "
+            "day_figures.operation = s.operation AND "
             "day_figures.level = s.level AND day_figures.day = s.started_day"),
         {setToken});
 }
@@ -719,7 +855,57 @@ void SqliteHistory::endSet(const QString& setToken, const QDateTime& ended, SetE
     });
 }
 
-void SqliteHistory::wrongAfterSolved(const QString& /*setToken*/, int /*number*/) {}
+void SqliteHistory::wrongAfterSolved(const QString& setToken, int number) {
+    guarded([&] { transaction([&] { markWrongAfterSolved(setToken, number); }); });
+}
+
+// The question counts as missed from now on, in its set, its day and its
+// fact; a question never written (a guest's, a removed child's) is let be.
+void SqliteHistory::markWrongAfterSolved(const QString& setToken, int number) {
+    QSqlQuery found =
+        run(QStringLiteral("SELECT q.id, q.first_try_right, q.question, q.shown, q.shown_day, "
+                           "q.operation, q.level, s.id, s.child_id FROM questions q "
+                           "JOIN sets s ON s.id = q.set_id WHERE s.token = ? AND q.number = ? "
+                           "ORDER BY q.id DESC LIMIT 1"),
+            {setToken, number});
+    if (!found.isValid())
+        return;
+    const qint64 id = found.value(0).toLongLong();
+    const bool wasRight = found.value(1).toBool();
+    const QString question = found.value(2).toString();
+    const QString shown = found.value(3).toString();
+    const QVariant day = found.value(4), operation = found.value(5), level = found.value(6);
+    const qint64 setId = found.value(7).toLongLong();
+    const qint64 child = found.value(8).toLongLong();
+    run(QStringLiteral("UPDATE questions SET wrong_after_solved = wrong_after_solved + 1, "
+                       "first_try_right = 0 WHERE id = ?"),
+        {id});
+    if (!wasRight)
+        return;
+    run(QStringLiteral("UPDATE sets SET first_try_right = first_try_right - 1 WHERE id = ?"),
+        {setId});
+    run(QStringLiteral("UPDATE day_figures SET first_try_right = first_try_right - 1 "
+                       "WHERE child_id = ? AND operation = ? AND level = ? AND day = ?"),
+        {child, operation, level, day});
+    // Mostly the question on view is its fact's latest answer: the right one
+    // counted last turns into a miss. Otherwise the fact is counted again.
+    if (run(QStringLiteral("SELECT EXISTS (SELECT 1 FROM questions q JOIN sets s "
+                           "ON s.id = q.set_id WHERE q.id > ? AND q.question = ? AND "
+                           "s.child_id = ?)"),
+            {id, question, child})
+            .value(0)
+            .toBool()) {
+        run(QStringLiteral("DELETE FROM facts WHERE child_id = ? AND question = ?"),
+            {child, question});
+        countFacts(QStringLiteral("s.child_id = ? AND q.question = ?"), {child, question});
+        return;
+    }
+    run(QStringLiteral("UPDATE facts SET misses = misses + 1, recent_misses = CASE WHEN "
+                       "streak - 1 >= %1 THEN 1 ELSE recent_misses + 1 END, streak = 0, "
+                       "last_miss = ? WHERE child_id = ? AND question = ?")
+            .arg(LearnedStreak),
+        {shown, child, question});
+}
 
 QList<KeptAnswer> SqliteHistory::answers(qint64 child, int operation) {
     return guarded(
@@ -741,7 +927,7 @@ QList<KeptAnswer> SqliteHistory::answers(qint64 child, int operation) {
         Use::Read);
 }
 
-QList<ProgressRow> SqliteHistory::progress(qint64 /*child*/, QDate today) {
+QList<ProgressRow> SqliteHistory::progress(qint64 child, QDate today) {
     return guarded(
         [&] {
             QList<ProgressRow> rows;
@@ -752,8 +938,9 @@ QList<ProgressRow> SqliteHistory::progress(qint64 /*child*/, QDate today) {
                         "SUM(sets_left * (day BETWEEN ? AND ?)), "
                         "SUM(questions * (day BETWEEN ? AND ?)), "
                         "SUM(first_try_right * (day BETWEEN ? AND ?)) FROM day_figures "
-                        "GROUP BY operation, level HAVING SUM(questions) > 0 "
-                        "ORDER BY operation, level"),
+                        "WHERE %1 GROUP BY operation, level HAVING SUM(questions) > 0 "
+                        "ORDER BY operation, level")
+                        .arg(ChildIs(child)),
                     [&] {
                         const QVariantList week{DayText(today.addDays(-6)), DayText(today)};
                         return week + week + week + week;
@@ -776,15 +963,18 @@ QList<ProgressRow> SqliteHistory::progress(qint64 /*child*/, QDate today) {
         Use::Read);
 }
 
-QList<DayFigures> SqliteHistory::lastDays(qint64 /*child*/, QDate today, int days) {
+QList<DayFigures> SqliteHistory::lastDays(qint64 child, QDate today, int days) {
     return guarded(
         [&] {
             QList<DayFigures> figures;
-            QSqlQuery query = run(
-                QStringLiteral("SELECT operation, level, day, questions, first_try_right, sets, "
-                               "sets_left, play_seconds FROM day_figures "
-                               "WHERE day BETWEEN ? AND ? ORDER BY operation, level, day"),
-                {DayText(today.addDays(1 - days)), DayText(today)});
+            QSqlQuery query =
+                run(QStringLiteral("SELECT operation, level, day, SUM(questions), "
+                                   "SUM(first_try_right), SUM(sets), SUM(sets_left), "
+                                   "TOTAL(play_seconds) FROM day_figures "
+                                   "WHERE day BETWEEN ? AND ? AND %1 "
+                                   "GROUP BY operation, level, day ORDER BY operation, level, day")
+                        .arg(ChildIs(child)),
+                    {DayText(today.addDays(1 - days)), DayText(today)});
             for (bool more = query.isValid(); more; more = query.next()) {
                 DayFigures day;
                 day.operation = query.value(0).toInt();
@@ -802,15 +992,19 @@ QList<DayFigures> SqliteHistory::lastDays(qint64 /*child*/, QDate today, int day
         Use::Read);
 }
 
-QList<MissedFact> SqliteHistory::mostMissed(qint64 /*child*/, int count) {
+QList<MissedFact> SqliteHistory::mostMissed(qint64 child, int count) {
     return guarded(
         [&] {
             QList<MissedFact> facts;
-            QSqlQuery query = run(QStringLiteral("SELECT question, recent_misses FROM facts "
-                                                 "WHERE streak < %1 AND recent_misses > 0 "
-                                                 "ORDER BY recent_misses DESC, last_miss DESC, "
-                                                 "question LIMIT ?")
-                                      .arg(LearnedStreak),
+            // Over every child, a fact counts the misses of those who have
+            // not learned it yet.
+            QSqlQuery query = run(QStringLiteral("SELECT question, SUM(recent_misses) AS misses "
+                                                 "FROM facts WHERE %2 AND "
+                                                 "streak < %1 AND recent_misses > 0 "
+                                                 "GROUP BY question ORDER BY misses DESC, "
+                                                 "MAX(last_miss) DESC, question LIMIT ?")
+                                      .arg(LearnedStreak)
+                                      .arg(ChildIs(child)),
                                   {count});
             for (bool more = query.isValid(); more; more = query.next())
                 facts.append({query.value(0).toString(), query.value(1).toInt()});
@@ -819,58 +1013,90 @@ QList<MissedFact> SqliteHistory::mostMissed(qint64 /*child*/, int count) {
         Use::Read);
 }
 
-bool SqliteHistory::isEmpty(qint64 /*child*/) {
+bool SqliteHistory::isEmpty(qint64 child) {
     return guarded(
         [&] {
             return !run(QStringLiteral("SELECT EXISTS (SELECT 1 FROM day_figures "
-                                       "WHERE questions > 0)"))
+                                       "WHERE questions > 0 AND %1)")
+                            .arg(ChildIs(child)))
                         .value(0)
                         .toBool();
         },
         Use::Read);
 }
 
-bool SqliteHistory::exportCsv(qint64 /*child*/, QIODevice& out, const ExportProgress& progress) {
+bool SqliteHistory::exportCsv(qint64 child, QIODevice& out, const ExportProgress& progress) {
     return guarded(
         [&] {
-            const qint64 total = run(QStringLiteral("SELECT TOTAL(questions) FROM day_figures"))
+            const qint64 total = run(QStringLiteral("SELECT TOTAL(questions) FROM day_figures "
+                                                    "WHERE %1")
+                                         .arg(ChildIs(child)))
                                      .value(0)
                                      .toLongLong();
             auto put = [&](const QByteArray& row) {
                 if (out.write(row) != row.size())
                     throw SumquillError(out.errorString());
             };
-            put(CsvRow({QStringLiteral("set"), QStringLiteral("set started"),
-                        QStringLiteral("set ended"), QStringLiteral("set end"),
-                        QStringLiteral("set questions answered"),
-                        QStringLiteral("set right at first try"),
-                        QStringLiteral("set wrong clicks"), QStringLiteral("operation"),
-                        QStringLiteral("level"), QStringLiteral("question number"),
-                        QStringLiteral("shown"), QStringLiteral("question"),
-                        QStringLiteral("right answer"), QStringLiteral("right at first try"),
-                        QStringLiteral("wrong clicks"), QStringLiteral("seconds")}));
+            // The byte-order mark tells a spreadsheet the text is UTF-8.
+            put(QByteArrayLiteral("\xEF\xBB\xBF"));
+            QStringList header{QStringLiteral("child"), QStringLiteral("set")};
+            header << TimeHeader(QStringLiteral("set started"))
+                   << TimeHeader(QStringLiteral("set ended"))
+                   << QStringList{QStringLiteral("set end"),
+                                  QStringLiteral("practice"),
+                                  QStringLiteral("set questions answered"),
+                                  QStringLiteral("set right at first try"),
+                                  QStringLiteral("set wrong clicks"),
+                                  QStringLiteral("operation"),
+                                  QStringLiteral("level"),
+                                  QStringLiteral("question number")}
+                   << TimeHeader(QStringLiteral("shown"))
+                   << QStringList{QStringLiteral("question"),
+                                  QStringLiteral("right answer"),
+                                  QStringLiteral("right at first try"),
+                                  QStringLiteral("wrong clicks"),
+                                  QStringLiteral("wrong clicks after right"),
+                                  QStringLiteral("seconds")};
+            put(CsvRow(header));
             // Forward only: a row is written out and forgotten, whatever the size.
             QSqlQuery query(QSqlDatabase::database(Connection, false));
             query.setForwardOnly(true);
-            if (!query.exec(QStringLiteral(
-                    "SELECT s.id, s.started, s.ended, s.outcome, s.answered, s.first_try_right, "
-                    "s.wrong_clicks, q.operation, q.level, q.number, q.shown, q.question, "
-                    "q.answer, q.first_try_right, q.wrong_clicks, q.seconds "
+            if (!query.prepare(QStringLiteral(
+                    "SELECT c.name, s.id, s.started, s.ended, s.outcome, s.practice, s.answered, "
+                    "s.first_try_right, s.wrong_clicks, q.operation, q.level, q.number, q.shown, "
+                    "q.question, q.answer, q.first_try_right, q.wrong_clicks, "
+                    "q.wrong_after_solved, q.seconds "
                     "FROM questions q JOIN sets s ON s.id = q.set_id "
+                    "LEFT JOIN children c ON c.id = s.child_id WHERE ? IN (0, s.child_id) "
                     "ORDER BY s.id, q.number, q.id")))
                 ThrowSqlError(query.lastError(), QStringLiteral("a statement failed"));
+            query.addBindValue(child);
+            if (!query.exec())
+                ThrowSqlError(query.lastError(), QStringLiteral("a statement failed"));
+            const auto yesNo = [](const QVariant& flag) {
+                return flag.toBool() ? QStringLiteral("yes") : QStringLiteral("no");
+            };
             qint64 done = 0;
             while (query.next()) {
-                put(CsvRow({query.value(0).toString(), query.value(1).toString(),
-                            query.value(2).toString(), OutcomeText(query.value(3)),
-                            query.value(4).toString(), query.value(5).toString(),
-                            query.value(6).toString(), OperationName(query.value(7).toInt()),
-                            query.value(8).toString(), query.value(9).toString(),
-                            query.value(10).toString(), query.value(11).toString(),
-                            query.value(12).toString(),
-                            query.value(13).toBool() ? QStringLiteral("yes") : QStringLiteral("no"),
-                            query.value(14).toString(),
-                            QString::number(query.value(15).toDouble(), 'f', 1)}));
+                QStringList row{query.value(0).toString(), query.value(1).toString()};
+                row << TimeColumns(query.value(2).toString())
+                    << TimeColumns(query.value(3).toString())
+                    << QStringList{OutcomeText(query.value(4)),
+                                   yesNo(query.value(5)),
+                                   query.value(6).toString(),
+                                   query.value(7).toString(),
+                                   query.value(8).toString(),
+                                   OperationName(query.value(9).toInt()),
+                                   query.value(10).toString(),
+                                   query.value(11).toString()}
+                    << TimeColumns(query.value(12).toString())
+                    << QStringList{query.value(13).toString(),
+                                   query.value(14).toString(),
+                                   yesNo(query.value(15)),
+                                   query.value(16).toString(),
+                                   query.value(17).toString(),
+                                   QString::number(query.value(18).toDouble(), 'f', 1)};
+                put(CsvRow(row));
                 if (++done % 1000 == 0 && progress && !progress(done, total))
                     return false;
             }
@@ -881,21 +1107,33 @@ bool SqliteHistory::exportCsv(qint64 /*child*/, QIODevice& out, const ExportProg
         Use::Read);
 }
 
-void SqliteHistory::clear(qint64 /*child*/) {
+void SqliteHistory::clear(qint64 child) {
     guarded([&] {
-        // Without the foreign keys' checks each table is emptied at once
-        // rather than row by row; both go in one transaction.
-        run(QStringLiteral("PRAGMA foreign_keys=OFF"));
-        try {
+        if (child != EveryChild) {
             transaction([&] {
-                for (const char* table : {"questions", "sets", "day_figures", "facts"})
-                    run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+                run(QStringLiteral("DELETE FROM questions WHERE set_id IN "
+                                   "(SELECT id FROM sets WHERE child_id = ?)"),
+                    {child});
+                for (const char* table : {"sets", "day_figures", "facts"})
+                    run(QStringLiteral("DELETE FROM %1 WHERE child_id = ?")
+                            .arg(QLatin1String(table)),
+                        {child});
             });
-        } catch (...) {
+        } else {
+            // Without the foreign keys' checks each table is emptied at once
+            // rather than row by row; both go in one transaction.
+            run(QStringLiteral("PRAGMA foreign_keys=OFF"));
+            try {
+                transaction([&] {
+                    for (const char* table : {"questions", "sets", "day_figures", "facts"})
+                        run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+                });
+            } catch (...) {
+                run(QStringLiteral("PRAGMA foreign_keys=ON"));
+                throw;
+            }
             run(QStringLiteral("PRAGMA foreign_keys=ON"));
-            throw;
         }
-        run(QStringLiteral("PRAGMA foreign_keys=ON"));
         // The cleared answers leave the file too, not only the tables.
         run(QStringLiteral("VACUUM"));
         run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
@@ -965,9 +1203,10 @@ void SqliteHistory::removeChild(qint64 id) {
             run(QStringLiteral("DELETE FROM questions WHERE set_id IN "
                                "(SELECT id FROM sets WHERE child_id = ?)"),
                 {id});
-            run(QStringLiteral("DELETE FROM sets WHERE child_id = ?"), {id});
+            for (const char* table : {"sets", "day_figures", "facts"})
+                run(QStringLiteral("DELETE FROM %1 WHERE child_id = ?").arg(QLatin1String(table)),
+                    {id});
             run(QStringLiteral("DELETE FROM children WHERE id = ?"), {id});
-            countAgain();
         });
     });
 }

@@ -26,6 +26,11 @@ class QSqlQuery;
 //
 // A file of a newer schema is never written and not read either: every call
 // throws NewerHistoryError.
+//
+// Every set is a child's: the figures kept with each write (per day, per
+// fact) are kept per child, and a reading call sums them over every child
+// when asked for all. An older file is brought up to date in one transaction
+// with its figures counted again from its answers.
 class SqliteHistory : public History, public Children {
 public:
     // A write waits up to `busyTimeoutMs` for another connection's lock.
@@ -57,7 +62,7 @@ public:
     void renameChild(qint64 id, const QString& name) override;
     void removeChild(qint64 id) override;
 
-    static constexpr int SchemaVersion = 3;
+    static constexpr int SchemaVersion = 4;
 
 private:
     enum class Use { Read, Write };
@@ -65,14 +70,17 @@ private:
     void open();
     QString followPath();
     void copyFrom(const QString& oldConnection);
-    bool insertQuestion(const SolvedQuestion& q, bool onlyIfMissing);
+    qint64 childForNewSet(qint64 named);
+    bool insertQuestion(const SolvedQuestion& q, bool onlyIfMissing, int wrongAfterSolved = 0);
+    void markWrongAfterSolved(const QString& setToken, int number);
     void markEnded(const QString& setToken, const QString& ended, const QString& outcome);
     void prepareFile();
     void close();
     void createSchema();
     void countAgain();
     QString checkedName(const QString& name, qint64 self);
-    void countFact(const QString& question, bool firstTryRight, const QString& shown);
+    void countFacts(const QString& where, const QVariantList& values);
+    void countFact(qint64 child, const QString& question, bool firstTryRight, const QString& shown);
     QSqlQuery run(const QString& sql, const QVariantList& values = {});
     void transaction(const std::function<void()>& work);
     QString moveAside();

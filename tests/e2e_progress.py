@@ -38,7 +38,10 @@ def expected_rows(stored, wrong_clicks):
     the wrong clicks made; the problems found, in words."""
     return [{"operation": "addition", "level": "1", "set end": "finished",
              "set questions answered": "10", "question number": str(db["number"]),
-             "question": db["question"], "right answer": db["answer"], "shown": db["shown"],
+             "question": db["question"], "right answer": db["answer"],
+             "shown date": db["shown"][:10], "shown time": db["shown"][11:19],
+             "shown UTC offset": db["shown"][-6:], "practice": "no",
+             "wrong clicks after right": "0",
              "wrong clicks": str(wrong), "right at first try": "yes" if wrong == 0 else "no"}
             for db, wrong in zip(stored, wrong_clicks)]
 
@@ -55,7 +58,7 @@ def compare(export_path, history, wrong_clicks):
                            capture_output=True, text=True)
     if check.stdout.strip() != "ok":
         fail(f"the history is damaged: {check.stdout}{check.stderr}")
-    with open(export_path, newline="", encoding="utf-8") as export:
+    with open(export_path, newline="", encoding="utf-8-sig") as export:
         rows = list(csv.DictReader(export))
     problems = []
     if len(rows) != 10 or len(stored) != 10:

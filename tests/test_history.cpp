@@ -7,6 +7,7 @@
 #include "Error.h"
 #include "Filesystems.h"
 #include "HistoryRecorder.h"
+#include "QuizSet.h"
 #include "SqliteHistory.h"
 
 #include <QBuffer>
@@ -19,8 +20,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTest>
+#include <QThread>
+#include <QTimeZone>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -69,6 +71,11 @@ QStringList Rows(const QString& path, const QString& sql) {
     QSqlDatabase::removeDatabase(QStringLiteral("peek"));
     return rows;
 }
+
+// The questions' columns of the first schema, which every later one keeps.
+const QString SchemaOneQuestions = QStringLiteral(
+    "SELECT id, set_id, number, shown, shown_day, operation, level, question, answer, "
+    "first_try_right, wrong_clicks, seconds FROM questions ORDER BY id");
 
 QString Figures(const ProgressFigures& f) {
     return QStringLiteral("%1/%2/%3").arg(f.sets).arg(f.questions).arg(f.firstTryRight);
@@ -252,29 +259,42 @@ private slots:
         }
     }
 
-    // The export read back by Python's csv module: commas, quotes, line
-    // breaks, non-Latin text and a formula-like field.
+    // The export read back by Python's csv module: the byte-order mark, the
+    // child's name, each time as a local date, time and offset, commas,
+    // quotes, line breaks, non-Latin text and a formula-like field; another
+    // child's sets stay out of this child's export.
     void exportIsReadBackByACsvReader() {
         SqliteHistory history(Path);
+        const qint64 yuri = history.addChild(QStringLiteral("Юрий, \"由紀\""));
+        const qint64 anna = history.addChild(QStringLiteral("Anna"));
         const QStringList texts{QStringLiteral("1,000 + 2 = ?"), QStringLiteral("say \"hi\" = ?"),
                                 QStringLiteral("٣ + ٤ = ? 三"), QStringLiteral("two\r\nlines"),
                                 QStringLiteral("=1+1")};
         for (int i = 0; i < texts.size(); ++i) {
-            SolvedQuestion q = Question(QStringLiteral("one"), "2026-12-14T10:00:00.000+01:00", 2,
+            SolvedQuestion q = Question(QStringLiteral("one"), "2026-03-29T01:59:58.000+01:00", 2,
                                         i % 2, texts[i]);
+            q.shown = At("2026-03-29T03:00:01.500+02:00").addSecs(i);
             q.number = i + 1;
+            q.childId = yuri;
+            q.practice = true;
             history.recordQuestion(q);
         }
-        history.endSet(QStringLiteral("one"), At("2026-12-14T10:05:00.000+01:00"),
+        history.wrongAfterSolved(QStringLiteral("one"), 2);
+        history.endSet(QStringLiteral("one"), At("2026-03-29T03:05:00.000+02:00"),
                        SetEnd::LeftByBack);
-        const QByteArray csv = history.exportCsv();
+        SolvedQuestion other = Question(QStringLiteral("other"), "2026-03-29T10:00:00.000+02:00");
+        other.childId = anna;
+        history.recordQuestion(other);
+        const QByteArray csv = history.exportCsv(yuri);
+        QVERIFY(csv.startsWith("\xEF\xBB\xBF"
+                               "child,set,"));
         QVERIFY(csv.endsWith("\r\n"));
 
         QProcess python;
         python.start(QStringLiteral("/usr/bin/python3"),
                      {QStringLiteral("-c"),
                       QStringLiteral("import csv, io, json, sys\n"
-                                     "data = sys.stdin.buffer.read().decode('utf-8')\n"
+                                     "data = sys.stdin.buffer.read().decode('utf-8-sig')\n"
                                      "print(json.dumps(list(csv.reader(io.StringIO(data, "
                                      "newline='')))))")});
         QVERIFY(python.waitForStarted());
@@ -284,23 +304,53 @@ private slots:
         QCOMPARE(python.exitCode(), 0);
         const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
         QCOMPARE(rows.size(), 1 + texts.size());
-        const QJsonArray header = rows[0].toArray();
-        QCOMPARE(header.size(), 16);
-        QCOMPARE(header[11].toString(), QStringLiteral("question"));
+        QStringList header;
+        for (const QJsonValue& column : rows[0].toArray())
+            header << column.toString();
+        QCOMPARE(header.join(u'|'),
+                 QStringLiteral(
+                     "child|set|set started date|set started time|set started UTC offset|"
+                     "set ended date|set ended time|set ended UTC offset|set end|practice|"
+                     "set questions answered|set right at first try|set wrong clicks|operation|"
+                     "level|question number|shown date|shown time|shown UTC offset|question|"
+                     "right answer|right at first try|wrong clicks|wrong clicks after right|"
+                     "seconds"));
         for (int i = 0; i < texts.size(); ++i) {
-            const QJsonArray row = rows[i + 1].toArray();
-            QCOMPARE(row.size(), 16);
-            const QString expected = texts[i].startsWith(u'=') ? u'\'' + texts[i] : texts[i];
-            QCOMPARE(row[11].toString(), expected);
-            QCOMPARE(row[0].toString(), QStringLiteral("1"));
-            QCOMPARE(row[1].toString(), QStringLiteral("2026-12-14T10:00:00.000+01:00"));
-            QCOMPARE(row[3].toString(), QStringLiteral("left by Back"));
-            QCOMPARE(row[4].toString(), QString::number(texts.size()));
-            QCOMPARE(row[7].toString(), QStringLiteral("subtraction"));
-            QCOMPARE(row[9].toString(), QString::number(i + 1));
-            QCOMPARE(row[13].toString(), i % 2 ? QStringLiteral("yes") : QStringLiteral("no"));
-            QCOMPARE(row[15].toString(), QStringLiteral("2.5"));
+            QStringList row;
+            for (const QJsonValue& column : rows[i + 1].toArray())
+                row << column.toString();
+            QCOMPARE(row.size(), header.size());
+            const QString question = texts[i].startsWith(u'=') ? u'\'' + texts[i] : texts[i];
+            const bool right = i % 2 && i != 1; // the second was spoilt after its solve
+            const QStringList expected{QStringLiteral("Юрий, \"由紀\""),
+                                       QStringLiteral("1"),
+                                       QStringLiteral("2026-03-29"),
+                                       QStringLiteral("01:59:58"),
+                                       QStringLiteral("+01:00"),
+                                       QStringLiteral("2026-03-29"),
+                                       QStringLiteral("03:05:00"),
+                                       QStringLiteral("+02:00"),
+                                       QStringLiteral("left by Back"),
+                                       QStringLiteral("yes"),
+                                       QString::number(texts.size()),
+                                       QStringLiteral("1"),
+                                       QStringLiteral("3"),
+                                       QStringLiteral("subtraction"),
+                                       QStringLiteral("1"),
+                                       QString::number(i + 1),
+                                       QStringLiteral("2026-03-29"),
+                                       QStringLiteral("03:00:0%1").arg(1 + i),
+                                       QStringLiteral("+02:00"),
+                                       question,
+                                       QStringLiteral("5"),
+                                       right ? QStringLiteral("yes") : QStringLiteral("no"),
+                                       QString::number(i % 2 ? 0 : 1),
+                                       QString::number(i == 1 ? 1 : 0),
+                                       QStringLiteral("2.5")};
+            QCOMPARE(row, expected);
         }
+        // Everyone's export holds both children's sets.
+        QCOMPARE(history.exportCsv(EveryChild).count("\r\nAnna,"), 1);
     }
 
     void clearEmptiesTheHistoryAndKeepsTheFile() {
@@ -479,7 +529,8 @@ private slots:
         if (told)
             QVERIFY2(notices[0].contains(path), qPrintable(notices[0]));
         // The window reads what is at the path too.
-        QCOMPARE(history.progress(EveryChild, QDate(2026, 12, 14)).value(0).allTime.questions, atPath);
+        QCOMPARE(history.progress(EveryChild, QDate(2026, 12, 14)).value(0).allTime.questions,
+                 atPath);
         QCOMPARE(Rows(path, QStringLiteral("SELECT COUNT(DISTINCT number) FROM questions")),
                  QStringList{QString::number(atPath)});
         if (elsewhere > 0)
@@ -517,8 +568,7 @@ private slots:
     void releasedFileIsUpgraded() {
         QVERIFY(QFile::copy(QStringLiteral(SUMQUILL_TEST_DATA "/history-schema1.sqlite"), Path));
         QFile::setPermissions(Path, QFile::ReadOwner | QFile::WriteOwner);
-        const QStringList before =
-            Rows(Path, QStringLiteral("SELECT * FROM questions ORDER BY id"));
+        const QStringList before = Rows(Path, SchemaOneQuestions);
         QCOMPARE(before.size(), 73);
         SqliteHistory history(Path);
         QStringList rows;
@@ -532,7 +582,7 @@ private slots:
         QCOMPARE(rows, QStringList({"1.1 1/10/7 1/10/7 left 0", "1.2 1/10/7 1/10/7 left 0",
                                     "2.1 2/20/14 2/20/14 left 0", "2.2 1/10/7 1/10/7 left 0",
                                     "3.1 1/10/6 1/10/6 left 0", "3.2 2/13/8 2/13/8 left 1"}));
-        QCOMPARE(Rows(Path, QStringLiteral("SELECT * FROM questions ORDER BY id")), before);
+        QCOMPARE(Rows(Path, SchemaOneQuestions), before);
         QCOMPARE(Rows(Path, QStringLiteral("PRAGMA user_version")),
                  QStringList{QString::number(SqliteHistory::SchemaVersion)});
         QCOMPARE(Rows(Path, QStringLiteral("SELECT ROUND(TOTAL(play_seconds)) FROM day_figures")),
@@ -554,6 +604,307 @@ private slots:
         QCOMPARE(Rows(Path, QStringLiteral("SELECT COUNT(*) FROM sets WHERE child_id = %1")
                                 .arg(children[0].id)),
                  QStringList{"9"});
+    }
+
+    // Each older schema is brought up to date with nothing lost: the questions
+    // and sets as they were, each set a child's, and each child's figures as
+    // counted from its own answers. The schema-3 file was written through
+    // SqliteHistory by the released program (the test case
+    // makeSchemaThreeFixture of commit 79bf86b, run with SUMQUILL_MAKE_FIXTURE
+    // naming the file): two children, sets from before they were told apart,
+    // finished and left by Back over six days in Berlin time, across midnight
+    // and the spring clock change, one killed under way. The schema-2 file is
+    // made from it by taking the children away as schema 3 added them.
+    void olderFilesAreUpgraded_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("schema");
+        QTest::addColumn<QStringList>("setsPerChild"); // child name: sets
+        const QString account = QStringLiteral("(account)");
+        QTest::newRow("1") << "history-schema1.sqlite" << 1 << QStringList{account + ": 8"};
+        QTest::newRow("2") << "history-schema3.sqlite" << 2 << QStringList{account + ": 21"};
+        QTest::newRow("3") << "history-schema3.sqlite" << 3
+                           << QStringList{"Anna: 12", "Юрий 由紀: 9"};
+    }
+    void olderFilesAreUpgraded() {
+        QFETCH(QString, file);
+        QFETCH(int, schema);
+        QFETCH(QStringList, setsPerChild);
+        QVERIFY(QFile::copy(QStringLiteral(SUMQUILL_TEST_DATA "/") + file, Path));
+        QFile::setPermissions(Path, QFile::ReadOwner | QFile::WriteOwner);
+        if (schema == 2)
+            for (const char* statement :
+                 {"DROP INDEX sets_by_child", "ALTER TABLE sets DROP COLUMN child_id",
+                  "DROP TABLE children", "PRAGMA user_version=2"})
+                QCOMPARE(Rows(Path, QString::fromUtf8(statement)), QStringList());
+        const QString sets = QStringLiteral(
+            "SELECT id, token, started, started_day, operation, level, ended, outcome, answered, "
+            "first_try_right, wrong_clicks FROM sets ORDER BY id");
+        const QStringList questionsBefore = Rows(Path, SchemaOneQuestions);
+        const QStringList setsBefore = Rows(Path, sets);
+        SqliteHistory history(Path);
+        QVERIFY(!history.isEmpty());
+        QCOMPARE(Rows(Path, QStringLiteral("PRAGMA user_version")), QStringList{"4"});
+        QCOMPARE(Rows(Path, SchemaOneQuestions), questionsBefore);
+        QCOMPARE(Rows(Path, sets), setsBefore);
+        QCOMPARE(
+            Rows(Path, QStringLiteral("SELECT COUNT(*), TOTAL(practice), "
+                                      "(SELECT TOTAL(wrong_after_solved) FROM questions) "
+                                      "FROM sets WHERE child_id IN (SELECT id FROM children)")),
+            QStringList{QStringLiteral("%1|0|0").arg(setsBefore.size())});
+        QStringList perChild;
+        int questions = 0;
+        for (const Child& child : history.children()) {
+            perChild << QStringLiteral("%1: %2")
+                            .arg(schema < 3 ? QStringLiteral("(account)") : child.name)
+                            .arg(Rows(Path, QStringLiteral("SELECT COUNT(*) FROM sets WHERE "
+                                                           "child_id = %1")
+                                                .arg(child.id))
+                                     .value(0));
+            // Counted from the child's answers here, from the kept figures there.
+            QStringList counted = Rows(
+                Path, QStringLiteral("SELECT q.operation || '.' || q.level || ' ' || "
+                                     "COUNT(DISTINCT s.id) || '/' || COUNT(*) || '/' || "
+                                     "SUM(q.first_try_right) || ' left ' || (SELECT COUNT(*) FROM "
+                                     "sets WHERE child_id = %1 AND operation = q.operation AND "
+                                     "level = q.level AND outcome = 'back') FROM questions q "
+                                     "JOIN sets s ON s.id = q.set_id WHERE s.child_id = %1 "
+                                     "GROUP BY q.operation, q.level ORDER BY 1")
+                          .arg(child.id));
+            QStringList kept;
+            for (const ProgressRow& r : history.progress(child.id, QDate(2026, 12, 14))) {
+                kept << QStringLiteral("%1.%2 %3 left %4")
+                            .arg(r.operation)
+                            .arg(r.level)
+                            .arg(Figures(r.allTime))
+                            .arg(r.allTime.setsLeftByBack);
+                questions += r.allTime.questions;
+            }
+            QCOMPARE(kept, counted);
+            double played = 0;
+            for (const DayFigures& d : history.lastDays(child.id, QDate(2026, 12, 14), 3650))
+                played += d.playSeconds;
+            QCOMPARE(QString::number(qRound(played)),
+                     Rows(Path, QStringLiteral("SELECT ROUND(TOTAL((julianday(ended) - "
+                                               "julianday(started)) * 86400)) FROM sets "
+                                               "WHERE child_id = %1")
+                                    .arg(child.id))
+                         .value(0)
+                         .section(u'.', 0, 0));
+        }
+        perChild.sort();
+        QCOMPARE(perChild, setsPerChild);
+        QCOMPARE(questions, questionsBefore.size());
+        if (schema < 3)
+            return;
+        // The facts each child has still to learn, as the released program's
+        // rule counts them from that child's answers alone.
+        const QList<Child> children = history.children();
+        QStringList missed;
+        for (const Child& child : children) {
+            QStringList facts;
+            for (const MissedFact& f : history.mostMissed(child.id, 10))
+                facts << QStringLiteral("%1:%2").arg(f.question).arg(f.misses);
+            missed << child.name + u'=' + facts.join(u',');
+        }
+        QCOMPARE(missed, QStringList({"Юрий 由紀=15 - 8 = ?:3,7 x 8 = ?:1,3 + 4 = ?:1,12 + 9 = ?:1,"
+                                      "9 x 9 = ?:1,6 x 7 = ?:1",
+                                      "Anna=12 + 9 = ?:5,9 x 9 = ?:1,7 x 8 = ?:1,15 - 8 = ?:1,"
+                                      "3 + 4 = ?:1"}));
+        // Written on: a set with no child named is the one who played last.
+        history.recordQuestion(Question(QStringLiteral("after"), "2026-04-01T17:00:00.000+02:00"));
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT c.name FROM sets s JOIN children c "
+                                           "ON c.id = s.child_id WHERE s.token = 'after'")),
+                 QStringList{"Юрий 由紀"});
+        QCOMPARE(Rows(Path, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+    }
+
+    // Every reading call, the export and clear see one child's sets, or
+    // everyone's; clearing one child's history leaves the others' and the
+    // children themselves.
+    void eachChildSeesItsOwnHistory() {
+        SqliteHistory history(Path);
+        const qint64 anna = history.addChild(QStringLiteral("Anna"));
+        const qint64 ben = history.addChild(QStringLiteral("Ben"));
+        auto play = [&](qint64 child, const QString& token, const char* when, int operation,
+                        bool right, const QString& fact) {
+            SolvedQuestion q = Question(token, when, operation, right, fact);
+            q.childId = child;
+            history.recordQuestion(q);
+            history.endSet(token, q.shown.addSecs(60), SetEnd::Finished);
+        };
+        play(anna, QStringLiteral("a1"), "2026-12-13T10:00:00.000+01:00", 1, false,
+             QStringLiteral("2 + 3 = ?"));
+        play(ben, QStringLiteral("b1"), "2026-12-14T10:00:00.000+01:00", 3, false,
+             QStringLiteral("7 x 8 = ?"));
+        play(ben, QStringLiteral("b2"), "2026-12-14T11:00:00.000+01:00", 3, true,
+             QStringLiteral("7 x 8 = ?"));
+        const QDate today(2026, 12, 14);
+        auto seen = [&](qint64 child) {
+            QStringList parts;
+            for (const ProgressRow& r : history.progress(child, today))
+                parts << QStringLiteral("%1.%2 %3")
+                             .arg(r.operation)
+                             .arg(r.level)
+                             .arg(Figures(r.allTime));
+            for (const DayFigures& d : history.lastDays(child, today, 7))
+                parts << QStringLiteral("%1 %2 %3s")
+                             .arg(d.day.day())
+                             .arg(d.questions)
+                             .arg(d.playSeconds);
+            for (const MissedFact& f : history.mostMissed(child, 10))
+                parts << f.question;
+            parts << QStringLiteral("answers %1+%2")
+                         .arg(history.answers(child, 1).size())
+                         .arg(history.answers(child, 3).size());
+            parts << QStringLiteral("csv %1").arg(history.exportCsv(child).count("\r\n") - 1);
+            parts << (history.isEmpty(child) ? QStringLiteral("empty") : QStringLiteral("kept"));
+            return parts.join(u'|');
+        };
+        const QString annas = QStringLiteral("1.1 1/1/0|13 1 60s|2 + 3 = ?|answers 1+0|csv 1|kept");
+        const QString bens = QStringLiteral("3.1 2/2/1|14 2 120s|7 x 8 = ?|answers 0+2|csv 2|kept");
+        QCOMPARE(seen(anna), annas);
+        QCOMPARE(seen(ben), bens);
+        QCOMPARE(seen(EveryChild), QStringLiteral("1.1 1/1/0|3.1 2/2/1|13 1 60s|14 2 120s|"
+                                                  "7 x 8 = ?|2 + 3 = ?|answers 1+2|csv 3|kept"));
+        history.clear(ben);
+        QCOMPARE(seen(ben), QStringLiteral("answers 0+0|csv 0|empty"));
+        QCOMPARE(seen(anna), annas);
+        QCOMPARE(history.children().size(), 2);
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT (SELECT COUNT(*) FROM sets), (SELECT COUNT(*) "
+                                           "FROM questions), (SELECT COUNT(*) FROM day_figures), "
+                                           "(SELECT COUNT(*) FROM facts)")),
+                 QStringList{"1|1|1|1"});
+        history.clear();
+        QCOMPARE(seen(EveryChild), QStringLiteral("answers 0+0|csv 0|empty"));
+        QCOMPARE(history.children().size(), 2);
+    }
+
+    // A set with no child named goes to the only child, else to the one who
+    // played last; with no child yet the account's own is made. A removed
+    // child's answers still coming are not kept.
+    void setsWithoutAChildNamed() {
+        SqliteHistory history(Path);
+        history.recordQuestion(Question(QStringLiteral("first"), "2026-12-14T10:00:00.000+01:00"));
+        QCOMPARE(history.children().size(), 1);
+        const qint64 account = history.children()[0].id;
+        const qint64 ben = history.addChild(QStringLiteral("Ben"));
+        SolvedQuestion q = Question(QStringLiteral("ben"), "2026-12-14T11:00:00.000+01:00");
+        q.childId = ben;
+        history.recordQuestion(q);
+        history.recordQuestion(Question(QStringLiteral("later"), "2026-12-14T12:00:00.000+01:00"));
+        history.removeChild(ben);
+        q = Question(QStringLiteral("gone"), "2026-12-14T13:00:00.000+01:00");
+        q.childId = ben;
+        history.recordQuestion(q);
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT token, child_id FROM sets ORDER BY id")),
+                 QStringList{QStringLiteral("first|%1").arg(account)});
+    }
+
+    // The end-of-set window and the history count the same questions right
+    // at the first try, whatever was clicked: a real set, recorder and file.
+    // Each question's clicks in order, r right and w wrong.
+    void statisticsAndHistoryAgree_data() {
+        QTest::addColumn<QString>("clicks"); // ten questions
+        QTest::addColumn<int>("correct");    // as the end-of-set window counts
+        QTest::newRow("right at once") << "r r r r r r r r r r" << 10;
+        QTest::newRow("wrong after solved") << "rw r r r r r r r r r" << 9;
+        QTest::newRow("right twice") << "rr r r r r r r r r r" << 10;
+        QTest::newRow("wrong, right, wrong") << "wrw r r r r r r r r r" << 9;
+        QTest::newRow("every state") << "r rw rr wrw wr rwr wwr rrw rwwr r" << 3;
+        QTest::newRow("nothing right at once") << "wr rw wr rw wr rw wr rw wr rw" << 0;
+    }
+    void statisticsAndHistoryAgree() {
+        QFETCH(QString, clicks);
+        QFETCH(int, correct);
+        SqliteHistory history(Path);
+        QDateTime now = At("2026-12-14T16:00:00.000+01:00");
+        QStringList reports;
+        QuizSet quiz;
+        HistoryRecorder recorder([&]() -> History& { return history; },
+                                 [&](const QString& m) { reports << m; }, [&] { return now; });
+        connect(&quiz, &QuizSet::questionShown, &recorder,
+                [&](int operation, int level, const QString& question, const QString& answer) {
+                    recorder.questionShown(operation, level, question, answer, quiz.isPractice());
+                });
+        connect(&quiz, &QuizSet::questionSolved, &recorder, &HistoryRecorder::questionSolved);
+        connect(&quiz, &QuizSet::wrongAfterSolved, &recorder, &HistoryRecorder::wrongAfterSolved);
+        connect(&quiz, &QuizSet::setFinished, &recorder, &HistoryRecorder::setFinished);
+        int shown = -1;
+        connect(&quiz, &QuizSet::setFinished, [&](int, int right, int) { shown = right; });
+        quiz.chooseOperation(3);
+        quiz.chooseLevel(2);
+        int lateWrong = 0;
+        for (const QString& question : clicks.split(u' ')) {
+            const QuestionRecord& on = quiz.showQuestion();
+            int right = 0, wrong = 0;
+            for (int n = 1; n <= QuestionRecord::ChoiceCount; ++n)
+                (on.choice(n) == on.CorrectAnswer ? right : wrong) = n;
+            QVERIFY(right && wrong);
+            for (QChar click : question)
+                quiz.judge(click == u'r' ? right : wrong);
+            lateWrong += question.mid(question.indexOf(u'r')).count(u'w');
+            now = now.addSecs(5);
+            quiz.next();
+        }
+        QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
+        QCOMPARE(shown, correct);
+        const ProgressRow row = history.progress(EveryChild, now.date()).value(0);
+        QCOMPARE(row.allTime.questions, 10);
+        QCOMPARE(row.allTime.firstTryRight, correct);
+        QCOMPARE(history.lastDays(EveryChild, now.date(), 1).value(0).firstTryRight, correct);
+        QByteArray csv = history.exportCsv();
+        QCOMPARE(csv.count(",yes,"), correct);
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT s.first_try_right, SUM(q.first_try_right), "
+                                           "SUM(q.wrong_after_solved) FROM sets s JOIN questions q "
+                                           "ON q.set_id = s.id")),
+                 QStringList{QStringLiteral("%1|%1|%2").arg(correct).arg(lateWrong)});
+        // The facts' figures are those counted again from the answers.
+        const auto missed = [&] {
+            QStringList facts;
+            for (const MissedFact& f : history.mostMissed(EveryChild, 20))
+                facts << QStringLiteral("%1:%2").arg(f.question).arg(f.misses);
+            return facts;
+        };
+        const QStringList kept = missed();
+        history.rebuildFigures();
+        QCOMPARE(missed(), kept);
+    }
+
+    // The recorder keeps each set for the player it began with: the child
+    // named, the only or last child when no one was chosen, and nothing at
+    // all for the guest; a practice set is marked.
+    void recorderFollowsThePlayer() {
+        SqliteHistory history(Path);
+        const qint64 anna = history.addChild(QStringLiteral("Anna"));
+        const qint64 ben = history.addChild(QStringLiteral("Ben"));
+        QDateTime now = At("2026-12-14T16:00:00.000+01:00");
+        HistoryRecorder recorder([&]() -> History& { return history; }, [](const QString&) {},
+                                 [&] { return now; });
+        auto playSet = [&](const QString& fact, bool practice,
+                           const std::function<void()>& midway = {}) {
+            for (int n = 0; n < 2; ++n) {
+                now = now.addSecs(10);
+                recorder.questionShown(1, 1, fact, QStringLiteral("5"), practice);
+                if (n == 1 && midway)
+                    midway();
+                recorder.questionSolved(0);
+                recorder.wrongAfterSolved();
+            }
+            recorder.setFinished();
+        };
+        const Player guest;
+        recorder.playFor(Player{Child{ben, QStringLiteral("Ben"), {}}});
+        playSet(QStringLiteral("ben"), false, [&] { recorder.playFor(guest); });
+        playSet(QStringLiteral("guest"), false, [&] { recorder.playFor(std::nullopt); });
+        playSet(QStringLiteral("nobody"), true);
+        recorder.playFor(Player{Child{anna, QStringLiteral("Anna"), {}}});
+        playSet(QStringLiteral("anna"), true);
+        QCOMPARE(Rows(Path, QStringLiteral("SELECT c.name, q.question, s.practice, COUNT(*), "
+                                           "SUM(q.wrong_after_solved) FROM sets s JOIN children c "
+                                           "ON c.id = s.child_id JOIN questions q ON "
+                                           "q.set_id = s.id GROUP BY s.id ORDER BY s.id")),
+                 QStringList({"Ben|ben|0|2|2", "Ben|nobody|1|2|2", "Anna|anna|1|2|2"}));
+        QCOMPARE(history.progress(anna, now.date()).value(0).allTime.firstTryRight, 0);
     }
 
     // Children are added, renamed and removed; a name is checked the same way
@@ -608,67 +959,132 @@ private slots:
             QStringList{"2"});
     }
 
-    // A fact leaves the list once it was right at the first try three times
-    // in a row after its last miss, and comes back missed anew; the list is
-    // ranked by the misses since it was last learned.
+    // A fact leaves a child's list once it was right at the first try three
+    // times in a row after its last miss, and comes back missed anew; the list
+    // is ranked by the misses since it was last learned. A wrong click after
+    // the solve makes a miss of it, also when later answers followed.
     void learnedFactsLeaveTheList_data() {
-        QTest::addColumn<QString>("answers"); // per fact: r right at the first try, m missed
-        QTest::addColumn<QString>("listed");  // fact:misses, in order
+        // Per fact, Anna's unless "B." names Ben: r right at the first try, m
+        // missed, x right then a wrong click after the solve; "@k" spoils the
+        // fact's k-th answer that way once all are given.
+        QTest::addColumn<QString>("answers");
+        QTest::addColumn<QString>("listed"); // Anna's fact:misses in order | Ben's
         QTest::newRow("missed, then right twice") << "a:mrr"
-                                                  << "a:1";
+                                                  << "a:1 |";
         QTest::newRow("missed, then right three times") << "a:mrrr"
-                                                        << "";
+                                                        << "|";
         QTest::newRow("learned, then missed again") << "a:mmmrrrm"
-                                                    << "a:1";
+                                                    << "a:1 |";
         QTest::newRow("a miss breaks the run") << "a:mrrmrr"
-                                               << "a:2";
+                                               << "a:2 |";
         QTest::newRow("ranked by misses since learned") << "a:mmmmrrrmm b:mmm c:r"
-                                                        << "b:3 a:2";
+                                                        << "b:3 a:2 |";
+        QTest::newRow("spoilt after the solve") << "a:mrrx"
+                                                << "a:2 |";
+        QTest::newRow("spoilt once learned") << "a:mrrrx"
+                                             << "a:1 |";
+        QTest::newRow("an earlier answer spoilt") << "a:mrrrr@3"
+                                                  << "a:2 |";
+        QTest::newRow("each child learns alone") << "a:mrrr B.a:mmr b:r B.b:rrx"
+                                                 << "| a:2 b:1";
     }
     void learnedFactsLeaveTheList() {
         QFETCH(QString, answers);
         QFETCH(QString, listed);
         SqliteHistory history(Path);
+        const qint64 anna = history.addChild(QStringLiteral("Anna"));
+        const qint64 ben = history.addChild(QStringLiteral("Ben"));
         int n = 0;
         for (const QString& fact : answers.split(u' ')) {
-            const QString name = fact.section(u':', 0, 0);
-            for (QChar a : fact.section(u':', 1)) {
-                SolvedQuestion q = Question(QStringLiteral("s%1").arg(n),
-                                            "2026-12-14T10:00:00.000+01:00", 3, a == u'r', name);
+            const bool forBen = fact.startsWith(QStringLiteral("B."));
+            const QString name = fact.section(u':', 0, 0).remove(QStringLiteral("B."));
+            const QString given = fact.section(u':', 1).section(u'@', 0, 0);
+            QStringList tokens;
+            for (QChar a : given) {
+                const QString token = QStringLiteral("s%1").arg(n);
+                SolvedQuestion q =
+                    Question(token, "2026-12-14T10:00:00.000+01:00", 3, a != u'm', name);
                 q.number = ++n;
+                q.childId = forBen ? ben : anna;
                 history.recordQuestion(q);
+                if (a == u'x')
+                    history.wrongAfterSolved(token, n);
+                tokens << token;
+            }
+            if (fact.contains(u'@')) {
+                const int k = fact.section(u'@', 1).toInt();
+                history.wrongAfterSolved(tokens[k - 1], n - int(given.size()) + k);
             }
         }
-        QStringList got;
-        for (const MissedFact& f : history.mostMissed(EveryChild, 10))
-            got << QStringLiteral("%1:%2").arg(f.question).arg(f.misses);
-        QCOMPARE(got.join(u' '), listed);
+        const auto lists = [&] {
+            QStringList got;
+            for (qint64 child : {anna, ben}) {
+                QStringList facts;
+                for (const MissedFact& f : history.mostMissed(child, 10))
+                    facts << QStringLiteral("%1:%2").arg(f.question).arg(f.misses);
+                got << facts.join(u' ');
+            }
+            return got.join(QStringLiteral(" | ")).trimmed();
+        };
+        QCOMPARE(lists(), listed);
         // Counted again from the answers, the figures are the same.
         history.rebuildFigures();
-        got.clear();
-        for (const MissedFact& f : history.mostMissed(EveryChild, 10))
-            got << QStringLiteral("%1:%2").arg(f.question).arg(f.misses);
-        QCOMPARE(got.join(u' '), listed);
+        QCOMPARE(lists(), listed);
     }
 
-    // Minutes played and sets left by Back count on the day the set began.
-    void playTimeAndSetsLeftCountByDay() {
+    // A set counts, with its play time by the clock on the wall, on the day
+    // it began in Berlin: across midnight, and across both changes of the
+    // clocks; each question on the day it was shown.
+    void playTimeAndSetsCountByDay() {
         SqliteHistory history(Path);
-        history.recordQuestion(Question(QStringLiteral("late"), "2026-03-28T23:50:00.000+01:00"));
-        history.endSet(QStringLiteral("late"), At("2026-03-29T00:05:00.000+01:00"),
-                       SetEnd::LeftByBack);
-        history.recordQuestion(Question(QStringLiteral("dst"), "2026-03-29T01:55:00.000+01:00"));
-        history.endSet(QStringLiteral("dst"), At("2026-03-29T03:05:00.000+02:00"),
-                       SetEnd::Finished);
-        QStringList days;
-        for (const DayFigures& d : history.lastDays(EveryChild, QDate(2026, 3, 29), 7))
-            days << QStringLiteral("%1 sets %2 left %3 seconds %4")
-                        .arg(d.day.toString(Qt::ISODate))
-                        .arg(d.sets)
-                        .arg(d.setsLeftByBack)
-                        .arg(qRound(d.playSeconds));
-        QCOMPARE(days, QStringList({"2026-03-28 sets 1 left 1 seconds 900",
-                                    "2026-03-29 sets 1 left 0 seconds 600"}));
+        const qint64 anna = history.addChild(QStringLiteral("Anna"));
+        const qint64 ben = history.addChild(QStringLiteral("Ben"));
+        const QTimeZone berlin("Europe/Berlin");
+        QVERIFY(berlin.isValid());
+        QDateTime now;
+        HistoryRecorder recorder([&]() -> History& { return history; }, [](const QString&) {},
+                                 [&] { return now; });
+        // Each step: minutes since the set began (UTC), then s a question
+        // solved, b Back, f the set finished.
+        auto play = [&](qint64 child, const QDateTime& startUtc, const QString& steps) {
+            recorder.playFor(Player{Child{child, QString(), {}}});
+            for (const QString& step : steps.split(u' ')) {
+                now = startUtc.addSecs(60 * step.chopped(1).toInt()).toTimeZone(berlin);
+                if (step.endsWith(u's')) {
+                    recorder.questionShown(1, 1, QStringLiteral("2 + 3 = ?"), QStringLiteral("5"));
+                    recorder.questionSolved(0);
+                } else if (step.endsWith(u'b')) {
+                    recorder.setLeft();
+                } else {
+                    recorder.setFinished();
+                }
+            }
+        };
+        const auto utc = [](int month, int day, int hour, int minute) {
+            return QDateTime(QDate(2026, month, day), QTime(hour, minute), Qt::UTC);
+        };
+        play(anna, utc(3, 28, 22, 50), "0s 8s 13s 15b"); // 23:50 to 00:05
+        play(anna, utc(3, 29, 0, 55), "0s 10f");         // 01:55 CET to 03:05 CEST
+        play(ben, utc(10, 24, 23, 50), "0s 20f");        // 01:50 CEST to 02:10 CEST
+        play(ben, utc(10, 25, 0, 50), "0s 20s 30f");     // 02:50 CEST to 02:20 CET
+        const auto days = [&](qint64 child, QDate today) {
+            QStringList shown;
+            for (const DayFigures& d : history.lastDays(child, today, 7))
+                shown << QStringLiteral("%1 sets %2 left %3 questions %4 minutes %5")
+                             .arg(d.day.day())
+                             .arg(d.sets)
+                             .arg(d.setsLeftByBack)
+                             .arg(d.questions)
+                             .arg(d.playSeconds / 60);
+            return shown;
+        };
+        const QStringList spring{"28 sets 1 left 1 questions 2 minutes 15",
+                                 "29 sets 1 left 0 questions 2 minutes 10"};
+        QCOMPARE(days(anna, QDate(2026, 3, 29)), spring);
+        QCOMPARE(days(EveryChild, QDate(2026, 3, 29)), spring);
+        QCOMPARE(days(ben, QDate(2026, 3, 29)), QStringList());
+        QCOMPARE(days(ben, QDate(2026, 10, 25)),
+                 QStringList{"25 sets 2 left 0 questions 3 minutes 50"});
     }
 
     // An export stopped halfway says so; one that goes through is whole.
@@ -855,8 +1271,10 @@ private slots:
     void twoWritersAtOnceLoseNothing_data() {
         QTest::addColumn<QString>("filesystem");
         QTest::addColumn<QString>("journal");
-        QTest::newRow("local folder") << "local" << "wal";
-        QTest::newRow("network folder") << "nfs" << "delete";
+        QTest::newRow("local folder") << "local"
+                                      << "wal";
+        QTest::newRow("network folder") << "nfs"
+                                        << "delete";
     }
     void twoWritersAtOnceLoseNothing() {
         QFETCH(QString, filesystem);
@@ -867,8 +1285,8 @@ private slots:
             auto* writer = new QProcess(this);
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("SUMQUILL_HISTORY_WRITER"),
-                       Path + u'\n' + QLatin1String(name) + u'\n' + QString::number(each) +
-                           u'\n' + filesystem);
+                       Path + u'\n' + QLatin1String(name) + u'\n' + QString::number(each) + u'\n' +
+                           filesystem);
             writer->setProcessEnvironment(env);
             writer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             writer->start(QCoreApplication::applicationFilePath(), {});
@@ -912,7 +1330,8 @@ private slots:
         });
         {
             SqliteHistory history(Path);
-            history.recordQuestion(Question(QStringLiteral("set"), "2026-12-14T10:00:00.000+01:00"));
+            history.recordQuestion(
+                Question(QStringLiteral("set"), "2026-12-14T10:00:00.000+01:00"));
         }
         SetFilesystemTypeForTesting(nullptr);
         QCOMPARE(asked, QFileInfo(Path).absolutePath());
