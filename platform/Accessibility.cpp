@@ -314,7 +314,9 @@ void InstallAccessibility() {
     installed = true;
     QAccessible::installFactory(Describe);
     QAccessible::installUpdateHandler(PassUpdate);
-    qApp->installEventFilter(new KeyboardFocusShower(qApp));
+    auto* shower = new KeyboardFocusShower(qApp);
+    shower->setObjectName(QStringLiteral("keyboard focus shower"));
+    qApp->installEventFilter(shower);
 }
 
 QString ForSpeech(QString text) {

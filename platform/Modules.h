@@ -3,7 +3,9 @@
 // Parts of the program that the first window does not need (the sound stack,
 // the history of answers, the progress window) are built as modules of their
 // own and loaded from beside the executable when first used, so start-up maps
-// none of their libraries.
+// none of their libraries. A module that needs the platform layer links its
+// shared library, libsumquill_platform.so, as the program does: the error box,
+// the title, the fakes and the installs it reaches are the program's own.
 
 #include <QString>
 

@@ -64,63 +64,63 @@ struct SettingDefinition {
 inline constexpr const char* SwitchOnText = "Yes";
 inline constexpr const char* SwitchOffText = "No";
 
+// The shapes a definition comes in: a text or a file beside the program in the
+// "Interface" section, a counter in "Stats" starting at nought.
+constexpr SettingDefinition TextSetting(SettingKey key, const char* name, const char* text) {
+    return {key, InterfaceSection, name, text, DefaultKind::Text};
+}
+constexpr SettingDefinition FileSetting(SettingKey key, const char* name, const char* fileName) {
+    return {key, InterfaceSection, name, fileName, DefaultKind::FileBesideProgram};
+}
+constexpr SettingDefinition CounterSetting(SettingKey key, const char* name) {
+    return {key, StatsSection, name, "0", DefaultKind::Text};
+}
+
 // Each setting by what it is, for the code that reads or writes it.
 namespace Setting {
-inline constexpr SettingDefinition Caption{SettingKey::Caption, InterfaceSection, "Caption",
-                                           SUMQUILL_PRODUCT, DefaultKind::Text};
+inline constexpr SettingDefinition Caption =
+    TextSetting(SettingKey::Caption, "Caption", SUMQUILL_PRODUCT);
 // Switches: see SwitchIsOn and SwitchShownOn for how each reader takes them.
-inline constexpr SettingDefinition AnimatedButtons{SettingKey::AnimatedButtons, InterfaceSection,
-                                                   "Animated Buttons", SwitchOnText,
-                                                   DefaultKind::Text};
-inline constexpr SettingDefinition PlaySounds{SettingKey::PlaySounds, InterfaceSection,
-                                              "Play Sounds", SwitchOnText, DefaultKind::Text};
-inline constexpr SettingDefinition BackgroundImage{SettingKey::BackgroundImage, InterfaceSection,
-                                                   "Background Image", "bg.bmp",
-                                                   DefaultKind::FileBesideProgram};
+inline constexpr SettingDefinition AnimatedButtons =
+    TextSetting(SettingKey::AnimatedButtons, "Animated Buttons", SwitchOnText);
+inline constexpr SettingDefinition PlaySounds =
+    TextSetting(SettingKey::PlaySounds, "Play Sounds", SwitchOnText);
+inline constexpr SettingDefinition BackgroundImage =
+    FileSetting(SettingKey::BackgroundImage, "Background Image", "bg.bmp");
 // A first start seeds it with the pack of the desktop's language; its default
 // is what a pack that has gone missing is set back to.
-inline constexpr SettingDefinition LanguagePack{SettingKey::LanguagePack, InterfaceSection,
-                                                "Language Pack", "english.lng",
-                                                DefaultKind::FileBesideProgram};
+inline constexpr SettingDefinition LanguagePack =
+    FileSetting(SettingKey::LanguagePack, "Language Pack", "english.lng");
 // Sound1 to Sound6, by what each is heard for.
-inline constexpr SettingDefinition IntroSound{SettingKey::IntroSound, InterfaceSection, "Sound1",
-                                              "wind.wav", DefaultKind::FileBesideProgram};
-inline constexpr SettingDefinition SlideOutSound{SettingKey::SlideOutSound, InterfaceSection,
-                                                 "Sound2", "elevator.wav",
-                                                 DefaultKind::FileBesideProgram};
-inline constexpr SettingDefinition DropInSound{SettingKey::DropInSound, InterfaceSection, "Sound3",
-                                               "fall.wav", DefaultKind::FileBesideProgram};
-inline constexpr SettingDefinition WrongSound{SettingKey::WrongSound, InterfaceSection, "Sound4",
-                                              "wrong.wav", DefaultKind::FileBesideProgram};
-inline constexpr SettingDefinition CorrectSound{SettingKey::CorrectSound, InterfaceSection,
-                                                "Sound5", "correct.wav",
-                                                DefaultKind::FileBesideProgram};
-inline constexpr SettingDefinition QuestionSound{SettingKey::QuestionSound, InterfaceSection,
-                                                 "Sound6", "next.wav",
-                                                 DefaultKind::FileBesideProgram};
-inline constexpr SettingDefinition TextColour{SettingKey::TextColour, InterfaceSection,
-                                              "Text Foreground Color", "$00FFFFFF",
-                                              DefaultKind::Text};
-inline constexpr SettingDefinition TextShadowColour{SettingKey::TextShadowColour, InterfaceSection,
-                                                    "Text Background Color", "$00000000",
-                                                    DefaultKind::Text};
-inline constexpr SettingDefinition CorrectColour{SettingKey::CorrectColour, InterfaceSection,
-                                                 "Correct Foreground Color", "$0000FF00",
-                                                 DefaultKind::Text};
-inline constexpr SettingDefinition CorrectShadowColour{SettingKey::CorrectShadowColour,
-                                                       InterfaceSection, "Correct Background Color",
-                                                       "$00000000", DefaultKind::Text};
-inline constexpr SettingDefinition WrongColour{SettingKey::WrongColour, InterfaceSection,
-                                               "Wrong Foreground Color", "$000000FF",
-                                               DefaultKind::Text};
-inline constexpr SettingDefinition WrongShadowColour{SettingKey::WrongShadowColour,
-                                                     InterfaceSection, "Wrong Background Color",
-                                                     "$00000000", DefaultKind::Text};
+inline constexpr SettingDefinition IntroSound =
+    FileSetting(SettingKey::IntroSound, "Sound1", "wind.wav");
+inline constexpr SettingDefinition SlideOutSound =
+    FileSetting(SettingKey::SlideOutSound, "Sound2", "elevator.wav");
+inline constexpr SettingDefinition DropInSound =
+    FileSetting(SettingKey::DropInSound, "Sound3", "fall.wav");
+inline constexpr SettingDefinition WrongSound =
+    FileSetting(SettingKey::WrongSound, "Sound4", "wrong.wav");
+inline constexpr SettingDefinition CorrectSound =
+    FileSetting(SettingKey::CorrectSound, "Sound5", "correct.wav");
+inline constexpr SettingDefinition QuestionSound =
+    FileSetting(SettingKey::QuestionSound, "Sound6", "next.wav");
+// Colour texts, $00BBGGRR.
+inline constexpr SettingDefinition TextColour =
+    TextSetting(SettingKey::TextColour, "Text Foreground Color", "$00FFFFFF");
+inline constexpr SettingDefinition TextShadowColour =
+    TextSetting(SettingKey::TextShadowColour, "Text Background Color", "$00000000");
+inline constexpr SettingDefinition CorrectColour =
+    TextSetting(SettingKey::CorrectColour, "Correct Foreground Color", "$0000FF00");
+inline constexpr SettingDefinition CorrectShadowColour =
+    TextSetting(SettingKey::CorrectShadowColour, "Correct Background Color", "$00000000");
+inline constexpr SettingDefinition WrongColour =
+    TextSetting(SettingKey::WrongColour, "Wrong Foreground Color", "$000000FF");
+inline constexpr SettingDefinition WrongShadowColour =
+    TextSetting(SettingKey::WrongShadowColour, "Wrong Background Color", "$00000000");
 // The lifetime answer counters, only ever changed through UpdateCounter.
-inline constexpr SettingDefinition CorrectCount{SettingKey::CorrectCount, StatsSection, "Correct",
-                                                "0", DefaultKind::Text};
-inline constexpr SettingDefinition WrongCount{SettingKey::WrongCount, StatsSection, "Wrong", "0",
-                                              DefaultKind::Text};
+inline constexpr SettingDefinition CorrectCount =
+    CounterSetting(SettingKey::CorrectCount, "Correct");
+inline constexpr SettingDefinition WrongCount = CounterSetting(SettingKey::WrongCount, "Wrong");
 } // namespace Setting
 
 // In the order start-up seeds them. The FileBesideProgram entries, in this

@@ -46,7 +46,7 @@ def check_layout(build, usr):
     packs = [os.path.basename(p) for p in glob.glob(os.path.join(build, "bin", "*.lng"))]
     if len(packs) != 19:
         fail(f"{len(packs)} language packs in the build, not 19")
-    for name in packs + list(SOUNDS) + ["libsumquill_sound.so"]:
+    for name in packs + list(SOUNDS) + ["libsumquill_sound.so", "libsumquill_platform.so"]:
         if not os.path.isfile(os.path.join(program_dir, name)):
             fail(f"lib/sumquill/{name} is missing")
     return link, program_dir
@@ -110,6 +110,11 @@ def run(work, build):
 
     if program.ended():
         fail(f"the program ended by itself ({program.ended()})")
+    # Its platform library from beside itself, never the build tree's.
+    with open(f"/proc/{process.pid}/maps") as maps:
+        mapped = {line.split()[-1] for line in maps if "libsumquill_platform" in line}
+    if mapped != {os.path.join(os.path.realpath(program_dir), "libsumquill_platform.so")}:
+        fail(f"the platform library mapped from {sorted(mapped)}")
     # The sound module beside the real program loads, even with no audio server.
     if "plays no sounds" in program.log_tail(10000):
         fail("the sound module did not load: " + program.log_tail())

@@ -29,6 +29,7 @@ sed -E 's/^([^ ]+ +){5}//' "$work/contents" >"$work/paths"
 expect=(
     "./usr/lib/sumquill/sumquill"
     "./usr/lib/sumquill/libsumquill_sound.so"
+    "./usr/lib/sumquill/libsumquill_platform.so"
     "./usr/bin/sumquill -> ../lib/sumquill/sumquill"
     "./usr/share/applications/$app_id.desktop"
     "./usr/share/metainfo/$app_id.metainfo.xml"
