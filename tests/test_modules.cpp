@@ -72,7 +72,7 @@ private slots:
         const QStringList lines;
         const QString title = QStringLiteral("Sumquill");
         SUMQUILL_MODULE_ENTRY(QStringLiteral("progress"), SumquillShowProgress)
-        (nullptr, &history, &lines, &title);
+        (nullptr, &history, &lines, &title, nullptr);
         SetErrorBoxRecorderForTesting(nullptr);
 
         // The error thrown here crossed into the module and came back to the
