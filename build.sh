@@ -144,7 +144,7 @@ phase_done build
 
 # --- Sanitizers --------------------------------------------------------------
 # The project and its suites once more with AddressSanitizer (leaks included)
-# and UndefinedBehaviorSanitizer, in build-asan. Any report stops the run: UBSan
+# and UndefinedBehaviorSanitizer, in build-asan. Any report fails its suite: UBSan
 # does not recover, ASan halts. Only reports from inside system libraries may be
 # suppressed, in tests/sanitizers/, each with its reason. End-to-end tests
 # (label e2e) drive the real program and run in the normal build only. Line
@@ -157,6 +157,20 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUMQUILL_B
 cmake --build build-asan
 phase_done "sanitized build"
 
+# --- Fuzzing -----------------------------------------------------------------
+# libFuzzer targets (fuzz/, built with clang in build-fuzz), run with the suites
+# below for 15 s each (fuzz/CMakeLists.txt).
+cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
+cmake --build build-fuzz
+phase_done "fuzz build"
+
+# --- The suites --------------------------------------------------------------
+# The sanitized suites (all but the end-to-end ones, label e2e, which drive the
+# real program), the fuzz targets and every suite of the normal build, in one
+# CTest run: a sanitized suite or a fuzzer that computes fills a core while
+# end-to-end tests wait on their programs, and locks and RUN_SERIAL hold across
+# the trees. The sanitized ones are named sanitized:NAME. Last, so that the
+# command's output ends with CTest's summary of the whole suite.
 # The sound tests play through a real audio server: a private PulseAudio with
 # a silent sink whose monitor the tests record.
 XDG_RUNTIME_DIR=$(mktemp -d)
@@ -182,63 +196,15 @@ if ! pactl info >/dev/null 2>&1; then
     exit 1
 fi
 
-# The suites run side by side, one a core; those that share a server take its
-# lock, and those that judge timing run alone (tests/CMakeLists.txt).
-jobs=$(nproc)
+# The suites run side by side, four slots a core: a suite that computes takes a
+# core, an end-to-end test that mostly waits a slot; those that share a server
+# take its lock, and those that judge timing run alone (tests/CMakeLists.txt).
+# Suites without a timeout of their own get CTest's usual 1500 s.
 suppressions=$PWD/tests/sanitizers
-ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
-    LSAN_OPTIONS=suppressions=$suppressions/lsan.supp:print_suppressions=0 \
-    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp \
-    QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -LE e2e --parallel "$jobs"
-phase_done "sanitized suites, no report"
-
-# --- Fuzzing -----------------------------------------------------------------
-# libFuzzer targets (fuzz/, built with clang in build-fuzz) run briefly here,
-# from the seeds in fuzz/corpus/ and what earlier runs found in build-fuzz/corpus/.
-# README's "For developers" says how to run them for hours. Qt deserialises an
-# "@Variant(...)" by allocating whatever size it claims and copes when that
-# allocation fails, as it does outside ASan; so ASan returns null for it too,
-# and for any single allocation over 256 MB: a claim just under the machine's
-# memory would otherwise succeed, fill the fuzzer's memory limit and stall it.
-cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
-cmake --build build-fuzz
-phase_done "fuzz build"
-mkdir -p build-fuzz/crashes
-fuzz() {
-    local target=$1
-    mkdir -p "build-fuzz/corpus/$target"
-    local log=build-fuzz/$target.log
-    if ! ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=256 \
-        "build-fuzz/fuzz_$target" \
-        -max_total_time=15 -malloc_limit_mb=1000000 -print_final_stats=1 \
-        -artifact_prefix="build-fuzz/crashes/$target-" \
-        "build-fuzz/corpus/$target" "fuzz/corpus/$target" >"$log" 2>&1; then
-        tail -n 60 "$log" >&2
-        echo "fuzz_$target failed; the input is in build-fuzz/crashes/" >&2
-        return 1
-    fi
-    local runs
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-    echo "fuzz_$target: $runs inputs in 15 s, every invariant held"
-}
-# One target a core at a time, so each gets the CPU it had alone.
-fuzzing=()
-fuzz_failed=0
-for target in colour_text counter language_pack settings_file wav_file; do
-    fuzz "$target" &
-    fuzzing+=($!)
-    if [ ${#fuzzing[@]} -ge "$(nproc)" ]; then
-        wait "${fuzzing[0]}" || fuzz_failed=1
-        fuzzing=("${fuzzing[@]:1}")
-    fi
-done
-for pid in "${fuzzing[@]}"; do
-    wait "$pid" || fuzz_failed=1
-done
-[ "$fuzz_failed" -eq 0 ] || exit 1
-phase_done fuzzing
-
-# --- The suites --------------------------------------------------------------
-# Last, so that the command's output ends with CTest's summary of the whole
-# suite, end-to-end tests included.
-QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --parallel "$jobs"
+/usr/bin/python3 tests/sanitizers/join_suites.py build-suites --tree build --tree build-fuzz \
+    --tree build-asan --prefix sanitized: --label sanitized --skip-label e2e \
+    --env ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
+    --env "LSAN_OPTIONS=suppressions=$suppressions/lsan.supp:print_suppressions=0" \
+    --env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp"
+QT_QPA_PLATFORM=offscreen ctest --test-dir build-suites --output-on-failure \
+    --parallel $((4 * $(nproc))) --timeout 1500

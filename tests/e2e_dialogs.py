@@ -13,9 +13,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_harness import (Failure, Program, Workspace, centre, fail, log,
-                         private_runtime, read_values, report_failure, start_xvfb, wait_for)
-from e2e_screen import Screen, shot
+from e2e_harness import centre, fail, read_values, run_program, wait_for
+from e2e_screen import shot
 
 TIMEOUT = 20  # seconds for anything to show
 NEW_CAPTION = "Sums by Anna"
@@ -68,83 +67,63 @@ class Dialogs:
         self.screen.type_text(text, TYPING_DELAY)
 
 
-def run(work, executable):
-    display = start_xvfb(work, "800x600x24")
-    screen = Screen(display)
-    work.on_exit(screen.close)
-    program = Program(work, executable, display, private_runtime(work))
-    # The operation menu at once, so the menu button is there from the start;
-    # sounds on, to be switched off in the dialog. Start-up seeds everything else.
-    program.seed_settings(Animated_Buttons="No", Play_Sounds="Yes")
-    program.start()
-    try:
-        dialogs = Dialogs(screen, program, screen.find_main(TIMEOUT))
-        dialogs.expect_stored("Play%20Sounds", "Yes")
-        wait_for("start-up to seed the settings",
-                 lambda: dialogs.stored("Text%20Foreground%20Color") == "$00FFFFFF", TIMEOUT, 0.05)
-        sound1 = dialogs.stored("Sound1")
+def check(work, program, screen):
+    dialogs = Dialogs(screen, program, screen.find_main(TIMEOUT))
+    dialogs.expect_stored("Play%20Sounds", "Yes")
+    wait_for("start-up to seed the settings",
+             lambda: dialogs.stored("Text%20Foreground%20Color") == "$00FFFFFF", TIMEOUT, 0.05)
+    sound1 = dialogs.stored("Sound1")
 
-        # The settings dialog: a new caption, sounds off, OK.
-        dialogs.pick_menu_item(1)
-        settings = dialogs.dialog("Settings", (313, 328))
-        shot(screen, "1-settings")
-        dialogs.type_caption(settings, NEW_CAPTION)
-        dialogs.click(settings, SOUNDS_NO)
-        shot(screen, "2-settings-changed")
-        dialogs.click(settings, SETTINGS_OK)
-        screen.wait_gone("Settings", "OK to close the settings dialog", TIMEOUT)
-        wait_for("the new caption to be stored",
-                 lambda: dialogs.stored("Caption") == NEW_CAPTION, TIMEOUT, 0.05)
-        for key, value in (("Play%20Sounds", "No"), ("Animated%20Buttons", "No"),
-                           ("Sound1", sound1), ("Text%20Foreground%20Color", "clWhite"),
-                           ("Correct%20Foreground%20Color", "clLime"),
-                           ("Wrong%20Foreground%20Color", "clRed"),
-                           ("Wrong%20Background%20Color", "clBlack")):
-            dialogs.expect_stored(key, value)
-        wait_for("the main window to take the new caption",
-                 lambda: dialogs.title() == NEW_CAPTION, TIMEOUT, 0.05)
+    # The settings dialog: a new caption, sounds off, OK.
+    dialogs.pick_menu_item(1)
+    settings = dialogs.dialog("Settings", (313, 328))
+    shot(screen, "1-settings")
+    dialogs.type_caption(settings, NEW_CAPTION)
+    dialogs.click(settings, SOUNDS_NO)
+    shot(screen, "2-settings-changed")
+    dialogs.click(settings, SETTINGS_OK)
+    screen.wait_gone("Settings", "OK to close the settings dialog", TIMEOUT)
+    wait_for("the new caption to be stored",
+             lambda: dialogs.stored("Caption") == NEW_CAPTION, TIMEOUT, 0.05)
+    for key, value in (("Play%20Sounds", "No"), ("Animated%20Buttons", "No"),
+                       ("Sound1", sound1), ("Text%20Foreground%20Color", "clWhite"),
+                       ("Correct%20Foreground%20Color", "clLime"),
+                       ("Wrong%20Foreground%20Color", "clRed"),
+                       ("Wrong%20Background%20Color", "clBlack")):
+        dialogs.expect_stored(key, value)
+    wait_for("the main window to take the new caption",
+             lambda: dialogs.title() == NEW_CAPTION, TIMEOUT, 0.05)
 
-        # Opened again and left with Esc: nothing stored.
-        dialogs.pick_menu_item(1)
-        settings = dialogs.dialog("Settings")
-        dialogs.type_caption(settings, "Not kept")
-        dialogs.click(settings, SOUNDS_YES)
-        screen.keys("Escape")
-        screen.wait_gone("Settings", "Esc to close the settings dialog", TIMEOUT)
-        dialogs.expect_stored("Caption", NEW_CAPTION)
-        dialogs.expect_stored("Play%20Sounds", "No")
-        if dialogs.title() != NEW_CAPTION:
-            fail("Esc changed the main window's caption")
+    # Opened again and left with Esc: nothing stored.
+    dialogs.pick_menu_item(1)
+    settings = dialogs.dialog("Settings")
+    dialogs.type_caption(settings, "Not kept")
+    dialogs.click(settings, SOUNDS_YES)
+    screen.keys("Escape")
+    screen.wait_gone("Settings", "Esc to close the settings dialog", TIMEOUT)
+    dialogs.expect_stored("Caption", NEW_CAPTION)
+    dialogs.expect_stored("Play%20Sounds", "No")
+    if dialogs.title() != NEW_CAPTION:
+        fail("Esc changed the main window's caption")
 
-        # The about dialog, closed with Enter.
-        dialogs.pick_menu_item(3)  # About, below Settings and Progress
-        dialogs.dialog("About Sumquill", (232, 156))
-        shot(screen, "3-about")
-        screen.keys("Return")
-        screen.wait_gone("About Sumquill", "Enter to close the about dialog", TIMEOUT)
+    # The about dialog, closed with Enter.
+    dialogs.pick_menu_item(3)  # About, below Settings and Progress
+    dialogs.dialog("About Sumquill", (232, 156))
+    shot(screen, "3-about")
+    screen.keys("Return")
+    screen.wait_gone("About Sumquill", "Enter to close the about dialog", TIMEOUT)
 
-        if program.ended():
-            fail(f"the program has ended ({program.ended()})")
-        if dialogs.title() != NEW_CAPTION:
-            fail("the main window lost its caption")
-    except Failure as failure:
-        report_failure(failure, program, screen, "dialogs-failure")
-        return 1
-    log("e2e_dialogs: settings stored with OK, left alone with Esc; about closed with Enter")
-    return 0
+    if program.ended():
+        fail(f"the program has ended ({program.ended()})")
+    if dialogs.title() != NEW_CAPTION:
+        fail("the main window lost its caption")
+    return "settings stored with OK, left alone with Esc; about closed with Enter"
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(f"usage: {sys.argv[0]} PATH_TO_SUMQUILL")
-    work = Workspace("sumquill-dialogs.")
-    try:
-        return run(work, os.path.abspath(sys.argv[1]))
-    except Failure as failure:
-        report_failure(failure)
-        return 1
-    finally:
-        work.close()
+    # The operation menu at once, so the menu button is there from the start;
+    # sounds on, to be switched off in the dialog. Start-up seeds everything else.
+    return run_program(check, "800x600x24", Animated_Buttons="No", Play_Sounds="Yes")
 
 
 if __name__ == "__main__":

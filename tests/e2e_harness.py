@@ -401,6 +401,40 @@ def report_failure(failure, program=None, screen=None, name="failure"):
         print("--- program output:\n" + program.log_tail(10000), file=sys.stderr, flush=True)
 
 
+def run_program(test, screen_size="1024x768x24", **settings):
+    """The whole of a script that starts the real program once and plays it:
+    the program's path from the command line, a private X server of SCREEN_SIZE
+    (WxHxDEPTH) and a runtime folder with no audio server, SETTINGS seeded (see
+    Program.seed_settings), the program started. TEST(work, program, screen)
+    then checks it and returns what it showed, in words; a Failure is reported
+    with the settings file, the screen and the program's output. Returns the
+    script's exit status.
+    """
+    script = os.path.splitext(os.path.basename(sys.argv[0]))[0]
+    if len(sys.argv) != 2:
+        sys.exit(f"usage: {sys.argv[0]} PATH_TO_SUMQUILL")
+    executable = os.path.abspath(sys.argv[1])
+    name = script.removeprefix("e2e_").replace("_", "-")
+    work = Workspace(f"sumquill-{name}.")
+    program = screen = None
+    try:
+        import e2e_screen
+        display = start_xvfb(work, screen_size)
+        screen = e2e_screen.Screen(display)
+        work.on_exit(screen.close)
+        program = Program(work, executable, display, private_runtime(work))
+        program.seed_settings(**settings)
+        program.start()
+        shown = test(work, program, screen)
+    except Failure as failure:
+        report_failure(failure, program, screen, f"{name}-failure")
+        return 1
+    finally:
+        work.close()
+    log(f"{script}: {shown}")
+    return 0
+
+
 def __getattr__(name):
     # The screen lives in a module of its own, which needs this one first.
     if name in ("Screen", "record_screen", "shot"):

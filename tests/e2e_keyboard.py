@@ -15,9 +15,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_harness import (STATISTICS_TITLE, Failure, Program, Workspace, fail, log,
-                         private_runtime, report_failure, start_xvfb, stored_counters, wait_for)
-from e2e_screen import Screen
+from e2e_harness import STATISTICS_TITLE, fail, run_program, stored_counters, wait_for
 
 TIMEOUT = 20  # seconds for anything to show; the intro alone takes 3.5
 KEY_DELAY = 0.03  # between the keys of one go, as a quick typist
@@ -81,88 +79,68 @@ class Keyboard:
                         TIMEOUT, 0.05)
 
 
-def run(work, executable):
-    display = start_xvfb(work, "640x480x24")
-    screen = Screen(display)
-    work.on_exit(screen.close)
-    program = Program(work, executable, display, private_runtime(work))
-    program.seed_settings(Animated_Buttons="Yes", Play_Sounds="No")
-    program.start()
-    try:
-        hands = Keyboard(screen, program, screen.find_main(TIMEOUT))
-        hands.give_main_the_keyboard()
-        hands.shown("the intro to bring in the operation menu", OPERATION_MENU)
+def check(work, program, screen):
+    hands = Keyboard(screen, program, screen.find_main(TIMEOUT))
+    hands.give_main_the_keyboard()
+    hands.shown("the intro to bring in the operation menu", OPERATION_MENU)
 
-        # The menu button and the windows of its popup. The operation menu's
-        # first button has the focus; four Tabs reach the menu button.
-        hands.keys("Tab", "Tab", "Tab", "Tab")
-        hands.open_and_close(0, "Settings", "Escape")
-        hands.open_and_close(1, "Progress", "Escape")
-        hands.open_and_close(2, "About Sumquill", "Return")
+    # The menu button and the windows of its popup. The operation menu's
+    # first button has the focus; four Tabs reach the menu button.
+    hands.keys("Tab", "Tab", "Tab", "Tab")
+    hands.open_and_close(0, "Settings", "Escape")
+    hands.open_and_close(1, "Progress", "Escape")
+    hands.open_and_close(2, "About Sumquill", "Return")
 
-        # A whole set.
-        hands.keys("Tab")  # from the menu button round to Button1: nothing else is on view
-        hands.keys("space")
-        hands.shown("the level buttons to drop in", LEVEL_MENU)
-        hands.keys("1")  # the level's digit alone
-        for number in range(1, 11):
-            hands.shown(f"question {number}", QUESTION)
-            # The first answer has the focus on every new question, and shows it.
-            if number == 1:
-                focused = hands.first_answer()
+    # A whole set.
+    hands.keys("Tab")  # from the menu button round to Button1: nothing else is on view
+    hands.keys("space")
+    hands.shown("the level buttons to drop in", LEVEL_MENU)
+    hands.keys("1")  # the level's digit alone
+    for number in range(1, 11):
+        hands.shown(f"question {number}", QUESTION)
+        # The first answer has the focus on every new question, and shows it.
+        if number == 1:
+            focused = hands.first_answer()
+            hands.keys("Tab")
+            wait_for("the focus frame to leave the first answer",
+                     lambda: hands.first_answer() != focused, TIMEOUT, 0.05)
+            hands.keys("shift+Tab")
+            wait_for("Shift+Tab to bring the focus frame back",
+                     lambda: hands.first_answer() == focused, TIMEOUT, 0.05)
+        for answer in range(1, 5):
+            stored = hands.counters()
+            hands.keys("space")
+            hands.until_judged(sum(stored) + 1,
+                               f"answer {answer} of question {number} to be judged")
+            if answer != 4:
                 hands.keys("Tab")
-                wait_for("the focus frame to leave the first answer",
-                         lambda: hands.first_answer() != focused, TIMEOUT, 0.05)
-                hands.keys("shift+Tab")
-                wait_for("Shift+Tab to bring the focus frame back",
-                         lambda: hands.first_answer() == focused, TIMEOUT, 0.05)
-            for answer in range(1, 5):
-                stored = hands.counters()
-                hands.keys("space")
-                hands.until_judged(sum(stored) + 1,
-                                   f"answer {answer} of question {number} to be judged")
-                if answer != 4:
-                    hands.keys("Tab")
-            if hands.counters()[0] != number:
-                fail(f"question {number}: not exactly one answer was judged right")
-            hands.keys("Return")  # Next, the default button once the right answer is in
+        if hands.counters()[0] != number:
+            fail(f"question {number}: not exactly one answer was judged right")
+        hands.keys("Return")  # Next, the default button once the right answer is in
 
-        screen.find(STATISTICS_TITLE, TIMEOUT)
-        if hands.counters() != (10, 30):
-            fail(f"stored counters {hands.counters()}, expected Correct=10 Wrong=30")
-        hands.keys("Return")
-        screen.wait_gone(STATISTICS_TITLE, "Enter to close the statistics window", TIMEOUT)
-        hands.give_main_the_keyboard()
-        hands.shown("the operation menu to come back", OPERATION_MENU)
+    screen.find(STATISTICS_TITLE, TIMEOUT)
+    if hands.counters() != (10, 30):
+        fail(f"stored counters {hands.counters()}, expected Correct=10 Wrong=30")
+    hands.keys("Return")
+    screen.wait_gone(STATISTICS_TITLE, "Enter to close the statistics window", TIMEOUT)
+    hands.give_main_the_keyboard()
+    hands.shown("the operation menu to come back", OPERATION_MENU)
 
-        # The menu that came back takes the keys.
-        hands.keys("space")
-        hands.shown("the level buttons for a second set", LEVEL_MENU)
-        hands.keys("alt+3")  # the level button's accelerator
-        hands.shown("the second set's first question", QUESTION)
-        hands.keys("space")
-        hands.until_judged(41, "the second set's first answer to be judged")
-        if program.ended():
-            fail(f"the program has ended ({program.ended()})")
-    except Failure as failure:
-        report_failure(failure, program, screen, "keyboard-failure")
-        return 1
-    log("e2e_keyboard: both dialogs, the progress window and a whole set from the keyboard "
-        "alone, no mouse event sent")
-    return 0
+    # The menu that came back takes the keys.
+    hands.keys("space")
+    hands.shown("the level buttons for a second set", LEVEL_MENU)
+    hands.keys("alt+3")  # the level button's accelerator
+    hands.shown("the second set's first question", QUESTION)
+    hands.keys("space")
+    hands.until_judged(41, "the second set's first answer to be judged")
+    if program.ended():
+        fail(f"the program has ended ({program.ended()})")
+    return ("both dialogs, the progress window and a whole set from the keyboard "
+            "alone, no mouse event sent")
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(f"usage: {sys.argv[0]} PATH_TO_SUMQUILL")
-    work = Workspace("sumquill-keyboard.")
-    try:
-        return run(work, os.path.abspath(sys.argv[1]))
-    except Failure as failure:
-        report_failure(failure)
-        return 1
-    finally:
-        work.close()
+    return run_program(check, "640x480x24", Animated_Buttons="Yes", Play_Sounds="No")
 
 
 if __name__ == "__main__":

@@ -17,10 +17,9 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_harness import (CAPTION, CLIENT_SIZE, STATISTICS_TITLE, Failure, Program, Workspace,
-                         centre, fail, log, private_runtime, read_values, report_failure,
-                         start_xvfb, stored_counters, wait_for)
-from e2e_screen import Screen, shot
+from e2e_harness import (CAPTION, CLIENT_SIZE, STATISTICS_TITLE, centre, fail, read_values,
+                         run_program, stored_counters, wait_for)
+from e2e_screen import shot
 
 TIMEOUT = 20  # seconds for anything to show; the intro alone takes 3.5
 
@@ -134,88 +133,68 @@ class Player:
         return window
 
 
-def run(work, executable):
-    display = start_xvfb(work, "640x480x24")
-    screen = Screen(display)
-    work.on_exit(screen.close)
-    program = Program(work, executable, display, private_runtime(work))
-    # Silent, so that no audio server is needed; moving menus for the first set.
-    # Start-up seeds everything else.
-    program.seed_settings(Animated_Buttons="Yes", Play_Sounds="No")
-    program.start()
-    try:
-        # The title bar shows exactly the stored caption, in both the old property
-        # (WM_NAME) and the one desktops read first (_NET_WM_NAME).
-        main = screen.find_main(TIMEOUT)
-        player = Player(screen, program, main[3:5])
-        stored_caption = read_values(program.ini).get("Interface", {}).get("Caption", "")
-        if stored_caption != CAPTION:
-            fail(f"the stored caption is {stored_caption!r}")
-        old, new, utf8 = screen.names(main[0])
-        if old != CAPTION:
-            fail(f"the main window is titled {old!r}, not {CAPTION!r}")
-        if new != CAPTION or not utf8:
-            fail(f"the main window's _NET_WM_NAME is not {CAPTION!r} in UTF8_STRING: {new!r}")
-        if tuple(main[5:7]) != CLIENT_SIZE:
-            fail(f"the client area is {main[5]}x{main[6]}, not 360x165")
-        player.expect_counters(0, 0)
+def check(work, program, screen):
+    # The title bar shows exactly the stored caption, in both the old property
+    # (WM_NAME) and the one desktops read first (_NET_WM_NAME).
+    main = screen.find_main(TIMEOUT)
+    player = Player(screen, program, main[3:5])
+    stored_caption = read_values(program.ini).get("Interface", {}).get("Caption", "")
+    if stored_caption != CAPTION:
+        fail(f"the stored caption is {stored_caption!r}")
+    old, new, utf8 = screen.names(main[0])
+    if old != CAPTION:
+        fail(f"the main window is titled {old!r}, not {CAPTION!r}")
+    if new != CAPTION or not utf8:
+        fail(f"the main window's _NET_WM_NAME is not {CAPTION!r} in UTF8_STRING: {new!r}")
+    if tuple(main[5:7]) != CLIENT_SIZE:
+        fail(f"the client area is {main[5]}x{main[6]}, not 360x165")
+    player.expect_counters(0, 0)
 
-        # First set: moving menus, closed with Enter.
-        player.until("the intro to bring in the operation menu", operation_menu(player.origin))
-        shot(screen, "1-operation-menu")
-        player.click(OPERATION_CLICKS[0])
-        player.until("the level buttons to drop in", level_menu(player.origin))
-        shot(screen, "2-level-menu")
-        player.click(LEVEL_CLICKS[0])
-        player.until("the first question", question(player.origin))
-        shot(screen, "3-question")
-        player.play_set(0)
-        player.statistics_window()
-        shot(screen, "5-statistics")
-        player.expect_counters(10, 30)
-        screen.keys("Return")
-        screen.wait_gone(STATISTICS_TITLE, "Enter to close the statistics window", TIMEOUT)
-        player.until("the operation menu to come back", operation_menu(player.origin))
+    # First set: moving menus, closed with Enter.
+    player.until("the intro to bring in the operation menu", operation_menu(player.origin))
+    shot(screen, "1-operation-menu")
+    player.click(OPERATION_CLICKS[0])
+    player.until("the level buttons to drop in", level_menu(player.origin))
+    shot(screen, "2-level-menu")
+    player.click(LEVEL_CLICKS[0])
+    player.until("the first question", question(player.origin))
+    shot(screen, "3-question")
+    player.play_set(0)
+    player.statistics_window()
+    shot(screen, "5-statistics")
+    player.expect_counters(10, 30)
+    screen.keys("Return")
+    screen.wait_gone(STATISTICS_TITLE, "Enter to close the statistics window", TIMEOUT)
+    player.until("the operation menu to come back", operation_menu(player.origin))
 
-        # Second set: still menus, read at the moment of use, closed with OK.
-        with open(program.ini, encoding="utf-8") as ini:
-            text = ini.read()
-        with open(program.ini + ".new", "w", encoding="utf-8") as ini:
-            ini.write(re.sub(r"(?m)^Animated%20Buttons=.*$", "Animated%20Buttons=No", text))
-        os.replace(program.ini + ".new", program.ini)
-        player.click(OPERATION_CLICKS[1])
-        player.until("the level menu", level_menu(player.origin))
-        player.click(LEVEL_CLICKS[1])
-        player.play_set(10)
-        statistics = player.statistics_window()
-        player.click(OK_CLICK, statistics[3:5])
-        screen.wait_gone(STATISTICS_TITLE, "OK to close the statistics window", TIMEOUT)
-        player.until("the operation menu to come back", operation_menu(player.origin))
-        shot(screen, "6-back-at-menu")
-        player.expect_counters(20, 60)
-        # The main window is still the same one and keeps its caption.
-        if screen.title(main[0]) != CAPTION:
-            fail("the main window lost its caption")
-        if program.ended():
-            fail(f"the program has ended ({program.ended()})")
-    except Failure as failure:
-        report_failure(failure, program, screen, "main-window-failure")
-        return 1
-    log("e2e_main_window: two sets of ten played, 80 clicks judged")
-    return 0
+    # Second set: still menus, read at the moment of use, closed with OK.
+    with open(program.ini, encoding="utf-8") as ini:
+        text = ini.read()
+    with open(program.ini + ".new", "w", encoding="utf-8") as ini:
+        ini.write(re.sub(r"(?m)^Animated%20Buttons=.*$", "Animated%20Buttons=No", text))
+    os.replace(program.ini + ".new", program.ini)
+    player.click(OPERATION_CLICKS[1])
+    player.until("the level menu", level_menu(player.origin))
+    player.click(LEVEL_CLICKS[1])
+    player.play_set(10)
+    statistics = player.statistics_window()
+    player.click(OK_CLICK, statistics[3:5])
+    screen.wait_gone(STATISTICS_TITLE, "OK to close the statistics window", TIMEOUT)
+    player.until("the operation menu to come back", operation_menu(player.origin))
+    shot(screen, "6-back-at-menu")
+    player.expect_counters(20, 60)
+    # The main window is still the same one and keeps its caption.
+    if screen.title(main[0]) != CAPTION:
+        fail("the main window lost its caption")
+    if program.ended():
+        fail(f"the program has ended ({program.ended()})")
+    return "two sets of ten played, 80 clicks judged"
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(f"usage: {sys.argv[0]} PATH_TO_SUMQUILL")
-    work = Workspace("sumquill-main-window.")
-    try:
-        return run(work, os.path.abspath(sys.argv[1]))
-    except Failure as failure:
-        report_failure(failure)
-        return 1
-    finally:
-        work.close()
+    # Silent, so that no audio server is needed; moving menus for the first set.
+    # Start-up seeds everything else.
+    return run_program(check, "640x480x24", Animated_Buttons="Yes", Play_Sounds="No")
 
 
 if __name__ == "__main__":

@@ -19,9 +19,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_harness import (STATISTICS_TITLE, Failure, Program, Workspace, fail, log,
-                         private_runtime, report_failure, start_xvfb, stored_counters, wait_for)
-from e2e_screen import Screen, shot
+from e2e_harness import STATISTICS_TITLE, fail, run_program, stored_counters, wait_for
+from e2e_screen import shot
 
 TIMEOUT = 20
 ANSWER_CLICKS = ((51, 78), (137, 78), (223, 78), (309, 78))
@@ -75,99 +74,80 @@ def compare(export_path, history, wrong_clicks):
         fail("the export does not match the set played:\n" + "\n".join(problems))
 
 
-def run(work, executable):
-    display = start_xvfb(work, "1024x768x24")
-    screen = Screen(display)
-    work.on_exit(screen.close)
-    program = Program(work, executable, display, private_runtime(work))
-    program.seed_settings(Animated_Buttons="No", Play_Sounds="No")
+def check(work, program, screen):
     history = os.path.join(program.env["XDG_DATA_HOME"], "sumquill", "history.sqlite")
     # Qt's save dialog reads quotes in a typed name as a list of names: commas
     # and blanks only here; the history suite covers quotes.
     export_path = os.path.join(work.path, "export for the teacher, week 50.csv")
-    program.start()
-    try:
-        main = screen.find_main(TIMEOUT)
+    main = screen.find_main(TIMEOUT)
 
-        def click(point, origin=main[3:5]):
-            screen.click(origin[0] + point[0], origin[1] + point[1])
+    def click(point, origin=main[3:5]):
+        screen.click(origin[0] + point[0], origin[1] + point[1])
 
-        def counters():
-            return stored_counters(program.ini)
+    def counters():
+        return stored_counters(program.ini)
 
-        def until_judged(clicks, what):
-            return wait_for(what, lambda: (c := counters()) and sum(c) == clicks and c,
-                            TIMEOUT, 0.05)
+    def until_judged(clicks, what):
+        return wait_for(what, lambda: (c := counters()) and sum(c) == clicks and c,
+                        TIMEOUT, 0.05)
 
-        until_judged(0, "start-up to seed the counters")
+    until_judged(0, "start-up to seed the counters")
 
-        # One set, each question's answers tried in a random order.
-        click(ADD_CLICK)
-        click(LEVEL_ONE_CLICK)
-        wrong_clicks = []
-        for number in range(1, 11):
-            stored = counters()
-            correct_before = stored[0]
-            wrong = 0
-            for answer in random.sample(range(4), 4):
-                click(ANSWER_CLICKS[answer])
-                stored = until_judged(sum(stored) + 1, f"question {number} to judge a click")
-                if stored[0] != correct_before:
-                    break
-                wrong += 1
-            wrong_clicks.append(wrong)
-            click(NEXT_CLICK)
-        screen.find(STATISTICS_TITLE, TIMEOUT)
-        screen.keys("Return")
-        screen.wait_gone(STATISTICS_TITLE, "the statistics window to close", TIMEOUT)
+    # One set, each question's answers tried in a random order.
+    click(ADD_CLICK)
+    click(LEVEL_ONE_CLICK)
+    wrong_clicks = []
+    for number in range(1, 11):
+        stored = counters()
+        correct_before = stored[0]
+        wrong = 0
+        for answer in random.sample(range(4), 4):
+            click(ANSWER_CLICKS[answer])
+            stored = until_judged(sum(stored) + 1, f"question {number} to judge a click")
+            if stored[0] != correct_before:
+                break
+            wrong += 1
+        wrong_clicks.append(wrong)
+        click(NEXT_CLICK)
+    screen.find(STATISTICS_TITLE, TIMEOUT)
+    screen.keys("Return")
+    screen.wait_gone(STATISTICS_TITLE, "the statistics window to close", TIMEOUT)
 
-        # The progress window from the popup, and the export.
-        before = len(screen.windows())
-        click(MENU_CLICK)
-        screen.wait_more_windows(before, "the popup menu", TIMEOUT)
-        screen.keys("Down", "Down", "Return")
-        progress = screen.find("Progress", TIMEOUT)
-        if tuple(progress[5:7]) != PROGRESS_SIZE:
-            fail(f"the progress window is {progress[5]}x{progress[6]}")
-        shot(screen, "progress")
-        before = len(screen.windows())
-        click(EXPORT_CLICK, progress[3:5])
-        screen.wait_more_windows(before, "the save dialog", TIMEOUT)
-        time.sleep(0.5)
-        screen.keys("ctrl+a")
-        screen.type_text(export_path, 0.005)
-        screen.keys("Return")
-        wait_for("the export to be written",
-                 lambda: os.path.exists(export_path) and os.path.getsize(export_path) > 0,
-                 TIMEOUT, 0.05)
-        wait_for("the save dialog to close", lambda: len(screen.windows()) <= before,
-                 TIMEOUT, 0.05)
-        screen.keys("Escape")
-        screen.wait_gone("Progress", "Escape to close the progress window", TIMEOUT)
-        if program.ended():
-            fail(f"the program has ended ({program.ended()})")
+    # The progress window from the popup, and the export.
+    before = len(screen.windows())
+    click(MENU_CLICK)
+    screen.wait_more_windows(before, "the popup menu", TIMEOUT)
+    screen.keys("Down", "Down", "Return")
+    progress = screen.find("Progress", TIMEOUT)
+    if tuple(progress[5:7]) != PROGRESS_SIZE:
+        fail(f"the progress window is {progress[5]}x{progress[6]}")
+    shot(screen, "progress")
+    before = len(screen.windows())
+    click(EXPORT_CLICK, progress[3:5])
+    screen.wait_more_windows(before, "the save dialog", TIMEOUT)
+    time.sleep(0.5)
+    screen.keys("ctrl+a")
+    screen.type_text(export_path, 0.005)
+    screen.keys("Return")
+    wait_for("the export to be written",
+             lambda: os.path.exists(export_path) and os.path.getsize(export_path) > 0,
+             TIMEOUT, 0.05)
+    wait_for("the save dialog to close", lambda: len(screen.windows()) <= before,
+             TIMEOUT, 0.05)
+    screen.keys("Escape")
+    screen.wait_gone("Progress", "Escape to close the progress window", TIMEOUT)
+    if program.ended():
+        fail(f"the program has ended ({program.ended()})")
 
-        # The export against what was played and against the database.
-        compare(export_path, history, wrong_clicks)
-    except Failure as failure:
-        report_failure(failure, program, screen, "progress-failure")
-        return 1
-    log(f"e2e_progress: a set of ten played (wrong clicks {' '.join(map(str, wrong_clicks))}), "
-        "the window opened from the popup, the export matches")
-    return 0
+    # The export against what was played and against the database.
+    compare(export_path, history, wrong_clicks)
+    return (f"a set of ten played (wrong clicks {' '.join(map(str, wrong_clicks))}), "
+            "the window opened from the popup, the export matches")
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(f"usage: {sys.argv[0]} PATH_TO_SUMQUILL")
-    work = Workspace("sumquill-progress.")
-    try:
-        return run(work, os.path.abspath(sys.argv[1]))
-    except Failure as failure:
-        report_failure(failure)
-        return 1
-    finally:
-        work.close()
+    # Silent, so that no audio server is needed; the operation menu at once.
+    return run_program(check, "1024x768x24", Animated_Buttons="No", Play_Sounds="No")
 
 
 if __name__ == "__main__":
