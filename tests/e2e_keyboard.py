@@ -62,7 +62,7 @@ class Keyboard:
     def open_and_close(self, downs, title, closing_key):
         self.open_popup()
         self.keys(*["Down"] * downs, "Return")  # a popup opened by a key has its first entry chosen
-        self.screen.find(title, TIMEOUT)
+        self.screen.find_with_keyboard(title, TIMEOUT)
         self.keys(closing_key)
         self.screen.wait_gone(title, f"{closing_key} to close {title}", TIMEOUT)
         self.give_main_the_keyboard()

@@ -83,9 +83,7 @@ class Session:
     def has_keyboard(self, title):
         """Waits for the window titled TITLE, until it has the keyboard: keys
         sent sooner go to the window before it."""
-        window = self.screen.find(title, TIMEOUT)
-        wait_for(f"{title!r} to take the keyboard",
-                 lambda: self.screen.focus() == window[0].id, TIMEOUT, 0.05)
+        self.screen.find_with_keyboard(title, TIMEOUT)
 
     def choose(self, downs, shot_name=None):
         """In the question who is playing, the choice DOWNS below the first."""

@@ -103,6 +103,15 @@ class Screen:
         focus = self.d.get_input_focus().focus
         return focus if isinstance(focus, int) else focus.id
 
+    def find_with_keyboard(self, title, timeout):
+        """Waits for the window titled TITLE until it also has the keyboard:
+        mapped is not yet focused, and a key sent between the two goes to the
+        window before it."""
+        window = self.find(title, timeout)
+        wait_for(f"{title!r} to take the keyboard",
+                 lambda: self.focus() == window[0].id, timeout, 0.05)
+        return window
+
     def find_main(self, timeout):
         """Waits for the main window at its place, centred on the screen: Qt may
         map it at the corner first, and clicks must not go there."""
