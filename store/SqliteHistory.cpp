@@ -1056,7 +1056,12 @@ bool SqliteHistory::exportCsv(qint64 child, QIODevice& out, const ExportProgress
                                   QStringLiteral("right at first try"),
                                   QStringLiteral("wrong clicks"),
                                   QStringLiteral("wrong clicks after right"),
-                                  QStringLiteral("seconds")};
+                                  QStringLiteral("seconds"),
+                                  // Whole numbers, which a spreadsheet reads as
+                                  // numbers under any language's import, where
+                                  // "2.5" stays text when the full stop groups
+                                  // thousands (German).
+                                  QStringLiteral("milliseconds")};
             put(CsvRow(header));
             // Forward only: a row is written out and forgotten, whatever the size.
             QSqlQuery query(QSqlDatabase::database(Connection, false));
@@ -1095,7 +1100,8 @@ bool SqliteHistory::exportCsv(qint64 child, QIODevice& out, const ExportProgress
                                    yesNo(query.value(15)),
                                    query.value(16).toString(),
                                    query.value(17).toString(),
-                                   QString::number(query.value(18).toDouble(), 'f', 1)};
+                                   QString::number(query.value(18).toDouble(), 'f', 1),
+                                   QString::number(qRound64(query.value(18).toDouble() * 1000))};
                 put(CsvRow(row));
                 if (++done % 1000 == 0 && progress && !progress(done, total))
                     return false;

@@ -314,7 +314,7 @@ private slots:
                      "set questions answered|set right at first try|set wrong clicks|operation|"
                      "level|question number|shown date|shown time|shown UTC offset|question|"
                      "right answer|right at first try|wrong clicks|wrong clicks after right|"
-                     "seconds"));
+                     "seconds|milliseconds"));
         for (int i = 0; i < texts.size(); ++i) {
             QStringList row;
             for (const QJsonValue& column : rows[i + 1].toArray())
@@ -346,7 +346,8 @@ private slots:
                                        right ? QStringLiteral("yes") : QStringLiteral("no"),
                                        QString::number(i % 2 ? 0 : 1),
                                        QString::number(i == 1 ? 1 : 0),
-                                       QStringLiteral("2.5")};
+                                       QStringLiteral("2.5"),
+                                       QStringLiteral("2500")};
             QCOMPARE(row, expected);
         }
         // Everyone's export holds both children's sets.
