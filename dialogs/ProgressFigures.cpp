@@ -147,6 +147,7 @@ void ProgressWindow::fillChildren(const Figures& figures) {
             : line(PackLine::Figures::LastPlayedOn)
                   .arg(day + u' ' + Locale.toString(local.time(), QLocale::ShortFormat));
     ShowWords(*LastPlayed, when);
+    LastPlayed->setAccessibleName(SpokenText(when));
 }
 
 void ProgressWindow::fillTable(const Figures& figures) {
@@ -196,8 +197,8 @@ void ProgressWindow::drawChart() {
     const QStringList tips =
         DrawShareChart(*Chart, Days, {shown.x(), shown.y()}, Today, Locale, Lines);
     // Those who cannot point hear every point.
-    ChartView->setAccessibleDescription(ChartChoice->currentText() + QStringLiteral(". ") +
-                                        tips.join(u' '));
+    ChartView->setAccessibleDescription(
+        SpokenText(ChartChoice->currentText() + QStringLiteral(". ") + tips.join(u' ')));
 }
 
 void ProgressWindow::fillPlayed(const Figures& figures) {

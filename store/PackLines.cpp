@@ -1,6 +1,8 @@
 // Reading a pack's lines with the built-in English ones behind them.
 #include "PackLines.h"
 
+#include <QRegularExpression>
+
 #include <QFile>
 
 namespace {
@@ -25,6 +27,15 @@ QString LineOrBuiltIn(const LanguageLines& lines, int n) {
 void CheckPackLength(const LanguageLines& lines, int lastLineRead) {
     if (lines.size() <= lastLineRead)
         LanguageLine(lines, lines.size());
+}
+
+QString SpokenText(const QString& text) {
+    static const QRegularExpression clock(QStringLiteral("(\\d):(\\d)"));
+    static const QRegularExpression label(QStringLiteral("\\s*:(\\s+|$)"));
+    QString spoken = text;
+    spoken.replace(clock, QStringLiteral("\\1 \\2"));
+    spoken.replace(label, QStringLiteral(", "));
+    return spoken;
 }
 
 QString SpokenSum(const LanguageLines& lines, const QString& sum) {

@@ -182,3 +182,8 @@ void CheckPackLength(const LanguageLines& lines, int lastLineRead);
 // signs +, -, x and : as the questions show them): a speech synthesiser reads
 // "-" as "dash" and ":" as "colon". Text that is no sum is returned as it is.
 QString SpokenSum(const LanguageLines& lines, const QString& sum);
+
+// A line as a screen reader should say it: a colon after a label becomes a
+// pause ("Sets: 2." is "Sets, 2.") and a clock's colon a space ("6:51" is
+// "6 51"), where a speech synthesiser would read out "colon".
+QString SpokenText(const QString& text);

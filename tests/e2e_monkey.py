@@ -8,8 +8,9 @@ the rest to random points of the window and of the screen; keys are Tab,
 Shift+Tab, space, Return, Escape and the digits. Checked throughout:
   - the program never ends;
   - no error box appears, and no window but the main window, the statistics
-    window and the popup menu stays up: the settings and about dialogs may be
-    opened through the menu, and are closed at once with Escape, which must
+    window and the popup menu stays up: the menu's dialogs (settings, about,
+    progress, the grown-ups' and the children's) may be opened through the
+    menu, and are closed at once with Escape, which must
     work; random input inside them would rewrite the very settings this test
     holds fixed. The maker's link may be clicked: the program finds a stand-in
     for xdg-open that only notes the address;
@@ -52,8 +53,10 @@ WARM_UP = EVENTS // 4
 ANSWER_TIMEOUT = 20.0
 RSS_GROWTH_BOUND_KIB = 10 * 1024
 
-# The popup menu's dialogs, titled from the English pack that start-up chooses.
-MENU_DIALOGS = ("Settings", "Progress", "About Sumquill")
+# The popup menu's dialogs, titled from the English pack that start-up chooses:
+# the grown-ups' ones too, and the choice of player once a child is kept.
+MENU_DIALOGS = ("Settings", "Progress", "About Sumquill", "Children", "Grown-ups' PIN",
+                "Grown-ups only", "Who is playing?")
 
 # Controls in client pixels (x, y, w, h), with how often the monkey aims at each.
 TARGETS = (

@@ -381,14 +381,16 @@ ENGLISH_WORDS = dict(
     colours="Colours of the text", letters="letters", shadow="shadow",
     restore="Restore defaults", operation="Operation", add="Add",
     chart="Right at the first try, day by day", question="Question", plus="plus",
-    export="Export", clear="Clear history", saved="Saved")
+    export="Export", clear="Clear history", saved="Saved", practise="Practise these",
+    played="Time played", learned="Facts learned")
 GERMAN_WORDS = dict(
     menu="Menü", settings="Einstellungen", progress="Lernfortschritt",
     animated="Bewegte Menüs", sounds="Töne abspielen", yes="Ja", no="Nein", browse="Wählen",
     pack="Sprachpaket", colours="Farben der Schrift", letters="Buchstaben", shadow="Schatten",
     restore="Zurücksetzen", operation="Rechenart", add="Plus",
     chart="Beim ersten Versuch richtig, Tag für Tag", question="Aufgabe", plus="plus",
-    export="Exportieren", clear="Verlauf löschen", saved="Gespeichert")
+    export="Exportieren", clear="Verlauf löschen", saved="Gespeichert", practise="Diese üben",
+    played="Spielzeit", learned="Gelernte Aufgaben")
 
 
 def open_from_menu(child, words, entry):
@@ -440,6 +442,9 @@ def parent_progress(child, words, export):
     child.hears(["Tab"], rf"\b{words['operation']} {words['add']}\b")
     child.hears(["Tab"], rf"\b{words['chart']}")
     child.hears(["Tab"], rf"\b{words['question']} \d+ {words['plus']} \d+\b")
+    child.hears(["Tab"], rf"\b{words['practise']} push button")
+    child.hears(["Tab"], rf"\b{words['played']}\b")
+    child.hears(["Tab"], rf"\b{words['learned']}\b")
     child.hears(["Tab"], rf"\b{words['export']} push button")
     if export:
         child.hears(["space"], r"\bdialog\b", qt_dialog=True)

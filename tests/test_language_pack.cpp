@@ -69,6 +69,21 @@ Q_DECLARE_METATYPE(Node)
 class TestLanguagePack : public QObject {
     Q_OBJECT
 private slots:
+    // What a screen reader is handed never has a colon it would read out.
+    void spokenTextHasNoColons_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("label") << "Sets: 2. Questions: 10." << "Sets, 2. Questions, 10.";
+        QTest::newRow("clock") << "Last played: Tuesday 6:51 PM" << "Last played, Tuesday 6 51 PM";
+        QTest::newRow("French spacing") << "Dernière partie : lundi" << "Dernière partie, lundi";
+        QTest::newRow("sum kept") << "7 x 8 = ?" << "7 x 8 = ?";
+    }
+    void spokenTextHasNoColons() {
+        QFETCH(QString, text);
+        QFETCH(QString, spoken);
+        QCOMPARE(SpokenText(text), spoken);
+    }
+
     void lineEnds_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("lines");

@@ -515,7 +515,7 @@ private slots:
         QCOMPARE(QToolTip::text(),
                  QStringLiteral("Thursday, 10 December 2026. Sets: 2. Questions: 15. Right at the "
                                 "first try: 80 %."));
-        QVERIFY(window.chartView()->accessibleDescription().contains(QToolTip::text()));
+        QVERIFY(window.chartView()->accessibleDescription().contains(SpokenText(QToolTip::text())));
         emit series->hovered(series->at(0), false);
 
         QStringList german;
