@@ -108,10 +108,9 @@ History& UserHistory() {
 
 void OpenProgressWindow(QWidget* parent, const QStringList& lines, ProgressSetup setup) {
     History& history = UserHistory();
-    const QString title = ApplicationTitle();
     setup.children = dynamic_cast<Children*>(&history);
     SUMQUILL_MODULE_ENTRY(QStringLiteral("progress"), SumquillShowProgress)
-    (parent, &history, &lines, &title, &setup);
+    (parent, &history, &lines, &setup);
 }
 
 void KeepHistory(TForm1& window) {

@@ -69,8 +69,6 @@ private:
     QList<Child> Listed;
 };
 
-QPointer<Playing> LastWired;
-
 // How long start-up waits for the first frame before it reads the children
 // anyway (a window started minimised is not drawn).
 constexpr int LongestWaitForFrameMs = 3000;
@@ -115,9 +113,7 @@ private:
 } // namespace
 
 Playing::Playing(TForm1& window, SettingsStore& store)
-    : QObject(&window), Window(window), Gate(std::make_unique<WindowGate>(store, window)) {
-    LastWired = this;
-}
+    : QObject(&window), Window(window), Gate(std::make_unique<WindowGate>(store, window)) {}
 
 Playing::~Playing() = default;
 
@@ -213,10 +209,6 @@ void Playing::ask(const QList<Child>& children, bool mustChoose) {
 
 Playing* PlayingIn(TForm1& window) {
     return window.findChild<Playing*>(QString(), Qt::FindDirectChildrenOnly);
-}
-
-GrownUpGate* ProgramGate() {
-    return LastWired ? &LastWired->gate() : nullptr;
 }
 
 void FindOutWhoPlays(TForm1& window, std::function<QList<Child>()> read) {

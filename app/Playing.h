@@ -74,10 +74,6 @@ private:
 // The window's Playing, or null when the window was not wired.
 Playing* PlayingIn(TForm1& window);
 
-// The grown-ups' gate of the program's main window, for the windows that
-// guard something with it (clearing the history); null before the window is wired.
-GrownUpGate* ProgramGate();
-
 // Once the window has been drawn, reads the children with `read` on the disk
 // writer's thread (start-up loads nothing more before the first frame, and the
 // GUI thread never waits for the file) and starts the window's Playing with them.

@@ -3,16 +3,12 @@
 #include "ProgressModule.h"
 
 #include "ClassWindow.h"
-#include "ErrorBox.h"
 #include "ProgressWindow.h"
 
 #include <QProgressBar>
 
 void SumquillShowProgress(QWidget* parent, History* history, const QStringList* lines,
-                          const QString* title, const ProgressSetup* setup) {
-    // The module has its own copy of the platform layer: it learns the title
-    // its error boxes carry.
-    SetApplicationTitle(*title);
+                          const ProgressSetup* setup) {
     ProgressWindow window(parent, *history, *lines, QDate::currentDate(),
                           setup ? *setup : ProgressSetup());
     // At school, a teacher's login also gets the class from the school's server.

@@ -13,8 +13,7 @@ class History;
 class QWidget;
 
 // The progress window over `history`, modal over `parent`, in the words of
-// `lines`, with the children, gate and practice of `setup`; its error boxes
-// carry `title`.
+// `lines`, with the children, gate and practice of `setup`.
 extern "C" Q_DECL_EXPORT void SumquillShowProgress(QWidget* parent, History* history,
-                                                   const QStringList* lines, const QString* title,
+                                                   const QStringList* lines,
                                                    const ProgressSetup* setup);

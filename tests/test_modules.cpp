@@ -70,9 +70,8 @@ private slots:
         closer.start(20);
         OutOfReach history;
         const QStringList lines;
-        const QString title = QStringLiteral("Sumquill");
         SUMQUILL_MODULE_ENTRY(QStringLiteral("progress"), SumquillShowProgress)
-        (nullptr, &history, &lines, &title, nullptr);
+        (nullptr, &history, &lines, nullptr);
         SetErrorBoxRecorderForTesting(nullptr);
 
         // The error thrown here crossed into the module and came back to the
